@@ -1,0 +1,63 @@
+# Two commands do everything on a fresh Debian 12 machine:
+#   make run    builds (optimised) and starts the program on a demo BBS directory
+#   make test   installs what is missing, builds, runs every test
+PREFIX ?= /usr/local
+DESTDIR ?=
+BUILD ?= build
+GENERATOR := -G Ninja
+PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_SECONDS ?= 60
+
+.PHONY: all build run test deps install bench fuzz clean
+
+all: build
+
+deps:
+	@missing=""; for p in $(PACKAGES) $(EXTRA_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing </dev/null; \
+	  else \
+	    echo "Missing packages. Run: sudo apt-get install -y$$missing"; exit 1; \
+	  fi; \
+	fi
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: $(BUILD)/build.ninja
+	cmake --build $(BUILD)
+
+run: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target varnock
+	@if [ ! -d $(BUILD)/demo ]; then \
+	  cp -r examples/demo $(BUILD)/demo; \
+	  sed -i "s|@DEMO_DIR@|$(CURDIR)/$(BUILD)/demo/|" $(BUILD)/demo/VARNOCK.CFG; \
+	fi
+	cd $(BUILD)/demo && env -u VCFG ../varnock
+
+test: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD)
+	cd $(BUILD) && ctest --output-on-failure -j$$(nproc)
+
+install: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target varnock
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+bench: deps
+	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNOCK_TESTS=OFF
+	cmake --build build-bench
+	bash bench/run build-bench
+
+fuzz:
+	$(MAKE) deps EXTRA_PACKAGES="$(FUZZ_PACKAGES)"
+	CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVARNOCK_FUZZ=ON -DVARNOCK_TESTS=OFF -DVARNOCK_BENCH=OFF
+	cmake --build build-fuzz
+	bash fuzz/run build-fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf $(BUILD) build-bench build-fuzz build-asan

@@ -1,0 +1,26 @@
+#ifndef VARNOCK_AREAS_ADD_AREA_H_
+#define VARNOCK_AREAS_ADD_AREA_H_
+
+#include <string>
+
+namespace varnock {
+
+class Console;
+struct Config;
+
+enum class AreaField { kAreaName, kAccessLevel, kDescription, kDownloadDir, kUploadDir };
+
+// The add-area dialogue: five prompts, the preview and the confirmation.
+// Returns true when a block was appended, false when the operator said N.
+bool AddArea(Console& console, const Config& config);
+
+// Clears the screen and shows the help screen of field.
+void ShowFieldHelp(Console& console, AreaField field);
+// "A Menu Is Not Available For That Option" below what is on the screen.
+void ShowNoMenuNotice(Console& console);
+// The lettered list of access levels; returns the one picked.
+std::string QuickChooseAccess(Console& console, const Config& config);
+
+}  // namespace varnock
+
+#endif  // VARNOCK_AREAS_ADD_AREA_H_

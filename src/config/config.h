@@ -1,0 +1,46 @@
+#ifndef VARNOCK_CONFIG_CONFIG_H_
+#define VARNOCK_CONFIG_CONFIG_H_
+
+#include <cstdint>
+#include <string>
+
+namespace varnock {
+
+class Console;
+
+// The program-wide settings. All fields are empty or 0 before ReadConfig;
+// after it every one is in its range. The names are the configuration keys.
+struct Config {
+  std::string MAXDIR;   // upper case, ends in "\"
+  int16_t MAXVER = 0;   // 2 or 3
+  std::string FILECTL;  // upper case, not empty
+  float CONTSPEED = 0;  // 1000 to 50000 busy-wait steps per listed line
+  float MORE = 0;       // 1 pages, 0 scrolls continuously
+  int16_t COLOUR1 = 0;  // listing colours 1 to 15: area lines
+  int16_t COLOUR2 = 0;  // file access
+  int16_t COLOUR3 = 0;  // file information
+  int16_t COLOUR4 = 0;  // download
+  int16_t COLOUR5 = 0;  // upload
+  int16_t COLOUR6 = 0;  // area end
+  int16_t COLOUR7 = 0;  // comments
+
+  // The control file: MAXDIR followed directly by FILECTL.
+  std::string ControlFilePath() const { return MAXDIR + FILECTL; }
+};
+
+// Fills config (expected cleared) from the file named by VCFG, or
+// "Varnock.Cfg"; shows the notice when that file cannot be used; then forces
+// every setting into its range.
+void ReadConfig(Console& console, Config& config);
+
+// The screen that tells the operator how to point the program at its file.
+void ShowConfigNotice(Console& console);
+
+// Applies one line of a configuration file to config (the key tests).
+void ApplyConfigLine(const std::string& raw_line, Config& config);
+// Forces every setting into its range.
+void ApplyBounds(Config& config);
+
+}  // namespace varnock
+
+#endif  // VARNOCK_CONFIG_CONFIG_H_

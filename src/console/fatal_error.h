@@ -1,0 +1,71 @@
+#ifndef VARNOCK_CONSOLE_FATAL_ERROR_H_
+#define VARNOCK_CONSOLE_FATAL_ERROR_H_
+
+#include <cstdint>
+#include <exception>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace varnock {
+
+// Error numbers of the fatal error report.
+namespace error {
+constexpr int kOverflow = 6;
+constexpr int kOutOfMemory = 7;
+constexpr int kOutOfStringSpace = 14;
+constexpr int kFileNotFound = 53;
+constexpr int kDeviceIo = 57;
+constexpr int kDiskFull = 61;
+constexpr int kInputPastEnd = 62;
+constexpr int kBadFileName = 64;
+constexpr int kTooManyFiles = 67;
+constexpr int kDeviceUnavailable = 68;
+constexpr int kPermissionDenied = 70;
+constexpr int kDiskNotReady = 71;
+constexpr int kDiskMedia = 72;
+constexpr int kPathFileAccess = 75;
+constexpr int kPathNotFound = 76;
+}  // namespace error
+
+enum class Module { kVarnock, kSubIo };
+
+// Identifies the failing call site: stable for a given build.
+struct CodeLocation {
+  uint16_t segment = 0;  // from the source file's name
+  uint16_t offset = 0;   // the source line
+};
+
+// The failure every failing operation raises; the program cycle turns it
+// into the fatal error report and the exit status.
+class FatalError : public std::exception {
+ public:
+  explicit FatalError(int number, Module module = Module::kVarnock,
+                      std::source_location where = std::source_location::current());
+
+  int number() const { return number_; }
+  Module module() const { return module_; }
+  CodeLocation location() const { return location_; }
+  // The error's message ("File not found"; "Unprintable error" for others).
+  const char* what() const noexcept override;
+
+ private:
+  int number_;
+  Module module_;
+  CodeLocation location_;
+};
+
+std::string_view ErrorMessage(int number);
+
+// "File not found in module VARNOCK  at address 1A2B:0042"
+std::string ReportLine(const FatalError& error);
+
+// Thrown to end the program in order (quit, break, after a report): the
+// program's entry catches it, gives the terminal back and exits with status.
+struct ProgramExit {
+  int status = 0;
+};
+
+}  // namespace varnock
+
+#endif  // VARNOCK_CONSOLE_FATAL_ERROR_H_

@@ -1,0 +1,33 @@
+#ifndef VARNOCK_FILES_INPUT_FILE_H_
+#define VARNOCK_FILES_INPUT_FILE_H_
+
+#include <string>
+#include <string_view>
+
+#include "console/fatal_error.h"
+#include "files/line_reader.h"
+
+namespace varnock {
+
+// A text file opened for reading line by line; closed when destroyed.
+class InputFile {
+ public:
+  // Opens the file at path (mapped with MapPath). A failure throws
+  // FatalError: "File not found", "Path not found", "Path/File access error"...
+  explicit InputFile(std::string_view path, Module module = Module::kVarnock);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  LineReader& lines() { return reader_; }
+  const std::string& host_path() const { return host_path_; }
+
+ private:
+  std::string host_path_;
+  int fd_ = -1;
+  LineReader reader_;
+};
+
+}  // namespace varnock
+
+#endif  // VARNOCK_FILES_INPUT_FILE_H_
