@@ -1,0 +1,156 @@
+#include "listing/list_areas.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "config/config.h"
+#include "console/console.h"
+#include "files/input_file.h"
+
+namespace varnock {
+namespace {
+
+constexpr int kOtherColour = 15;
+constexpr int kPromptColour = 7;
+
+constexpr float kSpeedStep = 1000;
+constexpr float kFastestSpeed = 1000;
+constexpr float kHighestRaisable = 39000;
+constexpr float kResetSpeed = 20000;
+
+struct Keyword {
+  std::string_view prefix;
+  LineClass line_class;
+};
+
+constexpr std::array<Keyword, 6> kKeywords = {{
+    {"AREA ", LineClass::kArea},
+    {"FILEACCESS", LineClass::kFileAccess},
+    {"FILEINFO", LineClass::kFileInfo},
+    {"DOWNLOAD", LineClass::kDownload},
+    {"UPLOAD", LineClass::kUpload},
+    {"END AREA", LineClass::kAreaEnd},
+}};
+constexpr size_t kLongestKeyword = 10;
+
+// The working state of one listing, fresh at every start.
+struct Listing {
+  float line_count = 0;  // lines read since the start or the last page prompt
+  float area_count = 0;  // area end lines in the same span
+  bool stop = false;
+};
+
+// The start of the match text: only as much as the longest keyword needs,
+// letters a to z turned into A to Z.
+std::string MatchStart(std::string_view text) {
+  std::string match(text.substr(0, kLongestKeyword));
+  for (char& c : match) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return match;
+}
+
+bool PageDue(const Listing& listing, LineClass line_class) {
+  return listing.area_count == 2 || listing.line_count >= 24 ||
+         (line_class == LineClass::kAreaEnd && listing.line_count > 10);
+}
+
+void PagePrompt(Console& console, Config& config, Listing& listing) {
+  console.SetColour(kPromptColour);
+  console.PrintLine("More (Y/n/=)");
+  const KeyValue key = console.WaitKey();
+  if (key == "N" || key == "n") listing.stop = true;
+  if (key == "=") config.MORE = 0;
+  listing.line_count = 0;
+  listing.area_count = 0;
+  console.ClearScreen();
+}
+
+// One poll per listed line; the speed tests run in this order, each on the
+// value the one before left.
+void ContinuousStep(Console& console, Config& config) {
+  const KeyValue key = console.PollKey();
+  if (key == "+" && config.CONTSPEED > kFastestSpeed) config.CONTSPEED -= kSpeedStep;
+  if (key == "+" && config.CONTSPEED <= kFastestSpeed) console.Beep();
+  if (key == "-" && config.CONTSPEED > kHighestRaisable) console.Beep();
+  if (key == "-" && config.CONTSPEED <= kHighestRaisable) config.CONTSPEED += kSpeedStep;
+  if (key == "=") config.CONTSPEED = kResetSpeed;
+  if (key == " ") config.MORE = 1;
+  console.BusyWait(config.CONTSPEED);
+}
+
+void ListLine(Console& console, Config& config, const std::string& line, Listing& listing) {
+  listing.line_count += 1;
+  const LineClass line_class = ClassifyLine(line);
+  console.SetColour(ColourOf(line_class, config));
+  if (line_class == LineClass::kAreaEnd) listing.area_count += 1;
+  console.PrintLine(line);
+  if (config.MORE > 0 && PageDue(listing, line_class)) PagePrompt(console, config, listing);
+  if (config.MORE == 0) ContinuousStep(console, config);
+}
+
+// A file without any line lists nothing; otherwise the first line is read
+// before the first end-of-file test.
+void ListFile(Console& console, Config& config, const std::string& path) {
+  InputFile file(path);
+  LineReader& reader = file.lines();
+  Listing listing;
+  std::string line;
+  bool have_line = reader.ReadLine(line);
+  while (have_line) {
+    ListLine(console, config, line, listing);
+    if (listing.stop || reader.AtEnd()) break;
+    have_line = reader.ReadLine(line);
+  }
+}
+
+}  // namespace
+
+LineClass ClassifyLine(std::string_view line) {
+  const size_t start = line.find_first_not_of(' ');
+  if (start == std::string_view::npos) return LineClass::kOther;
+  const std::string_view text = line.substr(start);
+  if (text.front() == '%' || text.front() == ';') return LineClass::kComment;
+  const std::string match = MatchStart(text);
+  for (const Keyword& keyword : kKeywords) {
+    if (match.starts_with(keyword.prefix)) return keyword.line_class;
+  }
+  return LineClass::kOther;
+}
+
+int ColourOf(LineClass line_class, const Config& config) {
+  switch (line_class) {
+    case LineClass::kComment:
+      return config.COLOUR7;
+    case LineClass::kArea:
+      return config.COLOUR1;
+    case LineClass::kFileAccess:
+      return config.COLOUR2;
+    case LineClass::kFileInfo:
+      return config.COLOUR3;
+    case LineClass::kDownload:
+      return config.COLOUR4;
+    case LineClass::kUpload:
+      return config.COLOUR5;
+    case LineClass::kAreaEnd:
+      return config.COLOUR6;
+    case LineClass::kOther:
+      break;
+  }
+  return kOtherColour;
+}
+
+void ListAreas(Console& console, Config& config, const std::string& path) {
+  ListFile(console, config, path);
+  console.SetColour(kPromptColour);
+  WaitAnyKey(console);
+}
+
+void WaitAnyKey(Console& console) {
+  console.PrintLine("");
+  console.PrintLine("--- Press Any Key To Continue ---");
+  console.WaitKey();
+}
+
+}  // namespace varnock
