@@ -28,16 +28,21 @@ class Console {
   // A wait for a key: blocks until one comes.
   KeyValue WaitKey();
   // Reads one typed answer after the cue "? ". Ctrl+C ends the program with
-  // "*Break*" (throws ProgramExit{0}).
+  // "*Break*" (throws ProgramExit{0}). Tab, like Up, Down and every other
+  // key without a use, sounds the bell. Enter leaves the cursor where the
+  // edit position stood and makes a line end from that row.
   std::string InputLine();
   void Beep();
-  // Does nothing for the whole part of count steps.
+  // Does nothing for the whole part of count steps: none below 1 or for
+  // NaN, at most kMaxBusyWaitSteps.
   void BusyWait(double count);
+  static constexpr long kMaxBusyWaitSteps = 2147483647L;
   // Ends the program in order with exit status 0: throws ProgramExit.
   [[noreturn]] void EndProgram();
 
   // Prints the fatal error report (with its key wait on an interactive
-  // console) and returns the exit status the program ends with.
+  // console) and returns the exit status the program ends with: the error
+  // number, so that a failure never reads as success.
   int ReportFatal(const FatalError& error);
 
   Screen& screen() { return screen_; }

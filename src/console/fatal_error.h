@@ -3,11 +3,37 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string>
 #include <string_view>
+#if __has_include(<source_location>)
+#include <source_location>
+#endif
 
 namespace varnock {
+
+// Where a call was made, taken as a default argument like
+// std::source_location, which clang 14 with libstdc++ lacks.
+class SourceLocation {
+ public:
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          unsigned line = __builtin_LINE()) noexcept {
+    return SourceLocation(file, line);
+  }
+#if defined(__cpp_lib_source_location)
+  // Implicit, so that a std::source_location can be passed on.
+  constexpr SourceLocation(const std::source_location& where) noexcept
+      : file_(where.file_name()), line_(where.line()) {}
+#endif
+
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr unsigned line() const noexcept { return line_; }
+
+ private:
+  constexpr SourceLocation(const char* file, unsigned line) noexcept : file_(file), line_(line) {}
+
+  const char* file_;
+  unsigned line_;
+};
 
 // Error numbers of the fatal error report.
 namespace error {
@@ -41,7 +67,7 @@ struct CodeLocation {
 class FatalError : public std::exception {
  public:
   explicit FatalError(int number, Module module = Module::kVarnock,
-                      std::source_location where = std::source_location::current());
+                      SourceLocation where = SourceLocation::current());
 
   int number() const { return number_; }
   Module module() const { return module_; }

@@ -1,7 +1,6 @@
 #ifndef VARNOCK_CONSOLE_OS_ERROR_H_
 #define VARNOCK_CONSOLE_OS_ERROR_H_
 
-#include <source_location>
 #include <string_view>
 
 #include "console/fatal_error.h"
@@ -20,7 +19,7 @@ int ErrorNumberFor(int errno_value, FileOp op, std::string_view host_path);
 
 [[noreturn]] void ThrowFileError(int errno_value, FileOp op, std::string_view host_path,
                                  Module module = Module::kVarnock,
-                                 std::source_location where = std::source_location::current());
+                                 SourceLocation where = SourceLocation::current());
 
 }  // namespace varnock
 

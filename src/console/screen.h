@@ -51,14 +51,19 @@ class Screen {
   void PrintText(std::string_view text);
   // PrintText followed by a line end.
   void PrintLine(std::string_view text);
-  // Puts one character at the cursor: no fit rule, control characters act.
+  // Puts one character at the cursor: no fit rule, control characters act
+  // (7 bell, 9 tab, 10 and 13 line end, 11 home, 12 clear, 28 to 31 right,
+  // left, up, down within rows 1 to 24); every other byte is stored as is.
+  // From column 81, 28 goes on to column 1 of the next row, 29 back to
+  // column 80, and 30 and 31 to column 80 of the row above or below.
   void PutChar(uint8_t ch);
   void LineEnd();
 
   // Cursor, 1-based. The column is 81 after a character was put in column 80.
   int row() const { return row_; }
   int column() const { return column_; }
-  // Moves the cursor; used by the line input to redraw its line.
+  // Moves the cursor, kept within rows 1 to 24 and columns 1 to 81; used by
+  // the line input to redraw its line.
   void MoveTo(int row, int column);
 
   const Cell& at(int row, int column) const { return cells_[row - 1][column - 1]; }
