@@ -31,8 +31,39 @@ class KeyDecoder {
   void Expire(std::vector<KeyValue>& keys);
 
  private:
+  enum class State {
+    kGround,
+    kEsc,        // after ESC
+    kCsi,        // after ESC [
+    kCsiLinux,   // after ESC [ [ (Linux console F1 to F5)
+    kSs3,        // after ESC O
+    kString,     // inside an OSC or DCS string
+    kStringEsc,  // ESC inside such a string
+    kUtf8,       // inside a multi-byte character
+  };
+
+  // Takes one byte; false when the byte ended a sequence without belonging
+  // to it, so that it has to be taken again.
+  bool Take(uint8_t byte, std::vector<KeyValue>& keys, int& unmapped);
+  void TakeGround(uint8_t byte, std::vector<KeyValue>& keys, int& unmapped);
+  void TakeEsc(uint8_t byte, std::vector<KeyValue>& keys);
+  bool TakeCsi(uint8_t byte, std::vector<KeyValue>& keys);
+  bool TakeSs3(uint8_t byte, std::vector<KeyValue>& keys);
+  bool TakeUtf8(uint8_t byte, std::vector<KeyValue>& keys, int& unmapped);
+  bool StartUtf8(uint8_t lead);
+  void AddParameter(uint8_t byte);
+  void Finish(std::vector<KeyValue>& keys, KeyValue key);
+
   bool utf8_;
-  std::string pending_;
+  State state_ = State::kGround;
+  std::string pending_;      // parameter bytes of the sequence being read
+  bool overlong_ = false;    // the parameters did not fit into pending_
+  bool after_cr_ = false;    // the last byte was CR: a LF right after it is dropped
+  bool alt_ = false;         // the character being read followed an ESC
+  char32_t code_point_ = 0;  // of the character being read
+  int continuations_ = 0;    // continuation bytes it still needs
+  uint8_t next_low_ = 0x80;  // range of its next continuation byte
+  uint8_t next_high_ = 0xBF;
 };
 
 }  // namespace varnock
