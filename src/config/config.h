@@ -26,6 +26,8 @@ struct Config {
 
   // The control file: MAXDIR followed directly by FILECTL.
   std::string ControlFilePath() const { return MAXDIR + FILECTL; }
+
+  bool operator==(const Config&) const = default;
 };
 
 // Fills config (expected cleared) from the file named by VCFG, or
@@ -36,8 +38,17 @@ void ReadConfig(Console& console, Config& config);
 // The screen that tells the operator how to point the program at its file.
 void ShowConfigNotice(Console& console);
 
-// Applies one line of a configuration file to config (the key tests).
-void ApplyConfigLine(const std::string& raw_line, Config& config);
+// What the lines of one file read so far mean for the next ones.
+struct ConfigLineState {
+  // Once a "MORE=" line has come, only "MORE=" lines change MORE: the last
+  // one decides. Before that, every line but a comment sets MORE to 1.
+  bool more_seen = false;
+};
+
+// Applies one line of a configuration file to config (the key tests), the
+// lines of a file in order with one state. A number too large for its
+// setting throws FatalError "Overflow".
+void ApplyConfigLine(const std::string& raw_line, Config& config, ConfigLineState& state);
 // Forces every setting into its range.
 void ApplyBounds(Config& config);
 

@@ -1,0 +1,137 @@
+#include "config/config.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/number.h"
+#include "config/probe.h"
+#include "console/console.h"
+#include "files/input_file.h"
+#include "files/line_reader.h"
+
+namespace varnock {
+namespace {
+
+constexpr std::string_view kDefaultPath = "Varnock.Cfg";
+
+constexpr std::string_view kNoticeLines[] = {
+    "You have not yet installed the environment label for the configuration! ",
+    "(This is, if your configuration file is not in the current directory!)",
+    "",
+    "If the configuration file is in the current DIR, you won't have to do   ",
+    "this!",
+    "",
+    "If you are running the program you will need to do the following : ",
+    "(Possibly in your AUTOEXEC.BAT file.)",
+    "To do so, type SET VCFG=?:\\???\\???????.CFG , where the question marks   ",
+    "are the drive and directory where the VARNOCK.CFG type file is.",
+    "Afterwards, add 'SET VCFG=?:\\???\\???????.CFG' to your AUTOEXEC.BAT file!",
+    "",
+    "If the configuration file is not found, (now or again), Varnock will run",
+    "by it's defaults until you either copy VARNOCK.CFG to Varnock's",
+    "directory, or, if you run it through a path, set the VCFG environment",
+    "label.",
+    "-=- Hit Any Key to Continue -=-",
+};
+
+struct ColourKey {
+  std::string_view key;
+  int16_t Config::*field;
+  int16_t replacement;
+};
+
+constexpr ColourKey kColourKeys[] = {
+    {"COLOUR1=", &Config::COLOUR1, 9},  {"COLOUR2=", &Config::COLOUR2, 10},
+    {"COLOUR3=", &Config::COLOUR3, 11}, {"COLOUR4=", &Config::COLOUR4, 12},
+    {"COLOUR5=", &Config::COLOUR5, 13}, {"COLOUR6=", &Config::COLOUR6, 14},
+    {"COLOUR7=", &Config::COLOUR7, 7},
+};
+
+// Upper case (a to z only), blanks removed from both ends; tabs stay.
+std::string Normalise(std::string_view raw_line) {
+  const size_t first = raw_line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const size_t last = raw_line.find_last_not_of(' ');
+  std::string line(raw_line.substr(first, last - first + 1));
+  for (char& c : line) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return line;
+}
+
+// The rest of line when it begins with key.
+std::optional<std::string_view> ValueOf(std::string_view line, std::string_view key) {
+  if (!line.starts_with(key)) return std::nullopt;
+  return line.substr(key.size());
+}
+
+std::string ConfigPath() {
+  const char* value = std::getenv("VCFG");
+  if (value == nullptr || *value == '\0') return std::string(kDefaultPath);
+  return value;
+}
+
+void ReadConfigFile(const std::string& path, Config& config) {
+  InputFile file(path);
+  LineReader& lines = file.lines();
+  ConfigLineState state;
+  std::string line;
+  while (!lines.AtEnd() && lines.ReadLine(line)) ApplyConfigLine(line, config, state);
+}
+
+}  // namespace
+
+void ReadConfig(Console& console, Config& config) {
+  std::string path = ConfigPath();
+  if (ProbeFile(path) == probe::kHasContent) {
+    ReadConfigFile(path, config);
+  } else {
+    ShowConfigNotice(console);
+  }
+  ApplyBounds(config);
+}
+
+void ShowConfigNotice(Console& console) {
+  console.ClearScreen();
+  console.SetColour(7);
+  for (std::string_view line : kNoticeLines) console.PrintLine(line);
+  console.WaitKey();
+}
+
+void ApplyConfigLine(const std::string& raw_line, Config& config, ConfigLineState& state) {
+  const std::string line = Normalise(raw_line);
+  if (line.starts_with('\'')) return;
+  if (auto value = ValueOf(line, "MAXDIR=")) config.MAXDIR = *value;
+  if (auto value = ValueOf(line, "MAXVER=")) config.MAXVER = RoundToInteger(ReadNumber(*value));
+  if (auto value = ValueOf(line, "FILECTL=")) config.FILECTL = *value;
+  if (auto value = ValueOf(line, "CONTSPEED=")) config.CONTSPEED = ToSingle(ReadNumber(*value));
+  for (const ColourKey& colour : kColourKeys) {
+    if (auto value = ValueOf(line, colour.key)) {
+      config.*colour.field = RoundToInteger(ReadNumber(*value));
+    }
+  }
+  if (auto value = ValueOf(line, "MORE=")) {
+    state.more_seen = true;
+    config.MORE = value->starts_with('N') ? 0 : 1;
+  } else if (!state.more_seen) {
+    config.MORE = 1;
+  }
+}
+
+void ApplyBounds(Config& config) {
+  if (config.MAXDIR.empty()) config.MAXDIR = "C:\\MAX\\";
+  if (config.MAXVER < 2 || config.MAXVER > 3) config.MAXVER = 2;
+  if (!config.MAXDIR.ends_with('\\')) config.MAXDIR += '\\';
+  if (config.FILECTL.empty()) config.FILECTL = "FILEAREA.CTL";
+  // Written so that a NaN is replaced too.
+  if (!(config.CONTSPEED >= 1000 && config.CONTSPEED <= 50000)) config.CONTSPEED = 20000;
+  if (config.MORE != 0 && config.MORE != 1) config.MORE = 1;
+  for (const ColourKey& colour : kColourKeys) {
+    int16_t& field = config.*colour.field;
+    if (field < 1 || field > 15) field = colour.replacement;
+  }
+}
+
+}  // namespace varnock

@@ -1,0 +1,103 @@
+// The SUB-IO module: the file probe.
+#include "config/probe.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "console/fatal_error.h"
+#include "console/os_error.h"
+#include "files/path_map.h"
+
+namespace varnock {
+namespace {
+
+// The characters no name may hold. "/" is a separator here, as "\" is.
+constexpr std::string_view kForbidden("?*,;<>|\"\0\r\n", 11);
+
+void UpperCase(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+// The rules that need only the text: no directory or drive, no leading
+// point, no ":.", no forbidden character.
+bool BreaksNameRule(const std::string& name) {
+  const char last = name.back();
+  if (last == '\\' || last == ':' || last == '/') return true;
+  if (name.front() == '.') return true;
+  if (name.find(":.") != std::string::npos) return true;
+  return name.find_first_of(kForbidden) != std::string::npos;
+}
+
+[[noreturn]] void ThrowAccessError(SourceLocation where = SourceLocation::current()) {
+  throw FatalError(error::kPathFileAccess, Module::kSubIo, where);
+}
+
+bool IsDenied(int errno_value) {
+  return errno_value == EACCES || errno_value == EPERM || errno_value == EROFS;
+}
+
+// Whether something is at host_path. Anything there but a regular file (or
+// a link to one) throws "Path/File access error": a directory, a FIFO, a
+// device, a socket, a dangling link (opening that would create its target).
+bool ExistsAsFile(const std::string& host_path) {
+  struct stat info;
+  if (lstat(host_path.c_str(), &info) != 0) return false;
+  if (stat(host_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) ThrowAccessError();
+  return true;
+}
+
+// Opens read-write, else write-only, else read-only, each try only when the
+// one before was denied; a missing file is created. Never blocks.
+int OpenShared(const std::string& host_path, bool existed) {
+  constexpr int kFlags = O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  constexpr int kAccessModes[] = {O_RDWR, O_WRONLY, O_RDONLY};
+  int fd = -1;
+  int access = O_RDWR;
+  for (int mode : kAccessModes) {
+    access = mode;
+    fd = open(host_path.c_str(), access | kFlags, 0666);
+    if (fd >= 0 || !IsDenied(errno)) break;
+  }
+  if (fd >= 0) return fd;
+  // A FIFO that appeared since the check, with no reader.
+  if (errno == ENXIO) ThrowAccessError();
+  FileOp op = FileOp::kCreate;
+  if (existed) op = access == O_RDONLY ? FileOp::kOpenRead : FileOp::kOpenWrite;
+  ThrowFileError(errno, op, host_path, Module::kSubIo);
+}
+
+}  // namespace
+
+int16_t ProbeFile(std::string& name) {
+  UpperCase(name);
+  if (name.empty()) return probe::kEmptyName;
+  if (BreaksNameRule(name)) return probe::kBadName;
+
+  const std::string host_path = MapPath(name);
+  const bool existed = ExistsAsFile(host_path);
+  const int fd = OpenShared(host_path, existed);
+  struct stat info;
+  const int stat_result = fstat(fd, &info);
+  const int stat_errno = errno;
+  close(fd);
+  if (stat_result != 0) ThrowFileError(stat_errno, FileOp::kRead, host_path, Module::kSubIo);
+  if (!S_ISREG(info.st_mode)) ThrowAccessError();
+  if (info.st_size > 0) return probe::kHasContent;
+
+  // An empty file without any write permission is read-only: it may not be
+  // deleted, not even by root.
+  if (existed && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) ThrowAccessError();
+  if (unlink(host_path.c_str()) != 0) {
+    ThrowFileError(errno, FileOp::kDelete, host_path, Module::kSubIo);
+  }
+  return probe::kNoFile;
+}
+
+}  // namespace varnock
