@@ -14,18 +14,24 @@ class InputFile {
  public:
   // Opens the file at path (mapped with MapPath). A failure throws
   // FatalError: "File not found", "Path not found", "Path/File access error"...
+  // Only a regular file opens: a directory, FIFO, socket or device gives
+  // "Path/File access error" at once, without waiting on it.
   explicit InputFile(std::string_view path, Module module = Module::kVarnock);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
+  // Read errors throw FatalError for the module given at opening.
   LineReader& lines() { return reader_; }
   const std::string& host_path() const { return host_path_; }
 
  private:
+  size_t Read(char* buf, size_t size);
+
   std::string host_path_;
-  int fd_ = -1;
+  Module module_;
   LineReader reader_;
+  int fd_ = -1;  // opened last, so that nothing after it can fail
 };
 
 }  // namespace varnock

@@ -1,0 +1,77 @@
+// Properties of the line reader on any input: no line holds a line end, NUL
+// or Ctrl-Z; the lines hold every other byte before the first Ctrl-Z, and as
+// many lines come as the input has line ends (plus an unended last line);
+// the buffer size does not change the lines; lines written back with CR LF
+// read back the same.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "files/line_reader.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+void Check(bool holds) {
+  if (!holds) std::abort();
+}
+
+Lines ReadAll(const std::string& text, size_t buffer_size) {
+  varnock::LineReader reader = varnock::LineReader::FromString(text, buffer_size);
+  Lines lines;
+  std::string line;
+  while (!reader.AtEnd()) {
+    Check(reader.ReadLine(line));
+    lines.push_back(line);
+  }
+  Check(!reader.ReadLine(line));
+  return lines;
+}
+
+// The input before the first Ctrl-Z.
+std::string BeforeCtrlZ(const std::string& input) { return input.substr(0, input.find('\x1a')); }
+
+std::string WithoutLineEndsAndNuls(const std::string& text) {
+  std::string kept;
+  for (char c : text) {
+    if (c != '\r' && c != '\n' && c != '\0') kept += c;
+  }
+  return kept;
+}
+
+// A CR ends a line, so does an LF that does not directly follow a CR; bytes
+// after the last line end make one more line.
+size_t CountLines(const std::string& text) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))) ++count;
+  }
+  if (!text.empty() && text.back() != '\r' && text.back() != '\n') ++count;
+  return count;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const Lines lines = ReadAll(input, varnock::LineReader::kDefaultBufferSize);
+
+  std::string joined;
+  std::string written_back;
+  for (const std::string& line : lines) {
+    Check(line.find_first_of(std::string("\r\n\0\x1a", 4)) == std::string::npos);
+    joined += line;
+    written_back += line + "\r\n";
+  }
+  const std::string text = BeforeCtrlZ(input);
+  Check(joined == WithoutLineEndsAndNuls(text));
+  Check(lines.size() == CountLines(text));
+
+  Check(ReadAll(input, 1) == lines);
+  Check(ReadAll(input, 3) == lines);
+  Check(ReadAll(written_back, 2) == lines);
+  return 0;
+}

@@ -1,0 +1,74 @@
+#include "files/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/os_error.h"
+#include "files/path_map.h"
+
+namespace varnock {
+namespace {
+
+// True when path names something that exists but is no regular file.
+bool IsOtherThanFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+[[noreturn]] void CloseAndThrow(int fd, int errno_value, const std::string& path,
+                                Module module) {
+  close(fd);
+  ThrowFileError(errno_value, FileOp::kOpenRead, path, module);
+}
+
+// Opens a regular file for reading; O_NONBLOCK keeps a FIFO or device from
+// holding the open up, and is cleared again once the file is known to be
+// regular.
+int OpenRegularFile(const std::string& path, Module module) {
+  // The system would stop reading the name at a NUL.
+  if (path.find('\0') != std::string::npos) throw FatalError(error::kBadFileName, module);
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int open_errno = errno;
+    // A socket refuses the open itself.
+    if (IsOtherThanFile(path)) throw FatalError(error::kPathFileAccess, module);
+    ThrowFileError(open_errno, FileOp::kOpenRead, path, module);
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) CloseAndThrow(fd, errno, path, module);
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    throw FatalError(error::kPathFileAccess, module);
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    CloseAndThrow(fd, errno, path, module);
+  }
+  return fd;
+}
+
+}  // namespace
+
+InputFile::InputFile(std::string_view path, Module module)
+    : host_path_(MapPath(path)),
+      module_(module),
+      reader_([this](char* buf, size_t size) { return Read(buf, size); }),
+      fd_(OpenRegularFile(host_path_, module)) {}
+
+InputFile::~InputFile() { close(fd_); }
+
+size_t InputFile::Read(char* buf, size_t size) {
+  while (true) {
+    const ssize_t count = read(fd_, buf, size);
+    if (count >= 0) return static_cast<size_t>(count);
+    if (errno != EINTR) ThrowFileError(errno, FileOp::kRead, host_path_, module_);
+  }
+}
+
+}  // namespace varnock

@@ -1,0 +1,88 @@
+#include "files/line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "console/fatal_error.h"
+
+namespace varnock {
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+bool IsSpecial(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
+
+}  // namespace
+
+LineReader::LineReader(ReadFn read, size_t buffer_size)
+    : read_(std::move(read)), buffer_(std::max<size_t>(buffer_size, 1)) {}
+
+LineReader LineReader::FromString(std::string text, size_t buffer_size) {
+  auto read = [text = std::move(text), offset = size_t{0}](char* buf, size_t size) mutable {
+    const size_t count = std::min(size, text.size() - offset);
+    std::memcpy(buf, text.data() + offset, count);
+    offset += count;
+    return count;
+  };
+  return LineReader(std::move(read), buffer_size);
+}
+
+bool LineReader::Fill() {
+  if (eof_) return false;
+  const size_t count = read_(buffer_.data(), buffer_.size());
+  pos_ = 0;
+  end_ = std::min(count, buffer_.size());
+  if (end_ == 0) eof_ = true;
+  return end_ > 0;
+}
+
+bool LineReader::AtEnd() {
+  while (pos_ < end_ || Fill()) {
+    const char next = buffer_[pos_];
+    if (next == kCtrlZ) {
+      eof_ = true;
+      pos_ = end_ = 0;
+      return true;
+    }
+    if (!(after_cr_ && next == '\n')) {
+      after_cr_ = false;
+      return false;
+    }
+    after_cr_ = false;
+    ++pos_;
+  }
+  return true;
+}
+
+bool LineReader::ReadLine(std::string& line) {
+  line.clear();
+  if (AtEnd()) return false;
+  try {
+    while (pos_ < end_ || Fill()) {
+      const char* begin = buffer_.data() + pos_;
+      const char* stop = buffer_.data() + end_;
+      const char* special = std::find_if(begin, stop, IsSpecial);
+      line.append(begin, special);
+      pos_ = static_cast<size_t>(special - buffer_.data());
+      if (special == stop) continue;
+      if (*special == '\0') {
+        ++pos_;
+      } else if (*special == kCtrlZ) {
+        eof_ = true;
+        pos_ = end_ = 0;
+        return true;
+      } else {
+        ++pos_;
+        after_cr_ = *special == '\r';
+        return true;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    throw FatalError(error::kOutOfMemory);
+  }
+  return true;
+}
+
+}  // namespace varnock

@@ -1,0 +1,102 @@
+#include "files/path_map.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace varnock {
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::vector<std::string_view> SplitComponents(std::string_view path) {
+  std::vector<std::string_view> components;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    if (end > start) components.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return components;
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// The first entry of dir, in byte order, whose name equals name without
+// regard to letter case; none when the directory cannot be read.
+std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view name) {
+  DIR* stream = opendir(dir.c_str());
+  if (stream == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(stream)) {
+    std::string_view candidate(entry->d_name);
+    if (SameIgnoringCase(candidate, name) && (!best || candidate < *best)) {
+      best = std::string(candidate);
+    }
+  }
+  closedir(stream);
+  return best;
+}
+
+// Appends component to mapped, spelled as the directory holds it; returns
+// false when no entry of that name exists.
+bool AppendExisting(std::string& mapped, std::string_view component) {
+  // A name with a NUL in it cannot name an entry.
+  if (component.find('\0') != std::string_view::npos) return false;
+  const std::string dir = mapped.empty() ? "." : mapped;
+  const std::string prefix = mapped.empty() || mapped.back() == '/' ? mapped : mapped + '/';
+  std::string as_written = prefix + std::string(component);
+  if (component == "." || component == ".." || EntryExists(as_written)) {
+    mapped = std::move(as_written);
+    return true;
+  }
+  std::optional<std::string> found = FindIgnoringCase(dir, component);
+  if (!found) return false;
+  mapped = prefix + *found;
+  return true;
+}
+
+}  // namespace
+
+std::string MapPath(std::string_view path) {
+  std::string mapped;
+  if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') {
+    path.remove_prefix(2);
+    mapped = "/";
+  } else if (!path.empty() && IsSeparator(path[0])) {
+    mapped = "/";
+  }
+  bool exists = true;
+  for (std::string_view component : SplitComponents(path)) {
+    if (exists) exists = AppendExisting(mapped, component);
+    if (!exists) {
+      if (!mapped.empty() && mapped.back() != '/') mapped += '/';
+      mapped += component;
+    }
+  }
+  if (!path.empty() && IsSeparator(path.back()) && !mapped.empty() && mapped.back() != '/') {
+    mapped += '/';
+  }
+  return mapped;
+}
+
+}  // namespace varnock

@@ -1,0 +1,144 @@
+#include "files/input_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace varnock {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> ReadAll(InputFile& file) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (!file.lines().AtEnd()) {
+    EXPECT_TRUE(file.lines().ReadLine(line));
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+class InputFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "varnock-input-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override {
+    if (socket_ >= 0) close(socket_);
+    fs::remove_all(root_);
+  }
+
+  void Write(const std::string& name, const std::string& content) {
+    std::ofstream(root_ + "/" + name, std::ios::binary) << content;
+  }
+
+  void MakeSocket(const std::string& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = root_ + "/" + name;
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket_, 0);
+    ASSERT_EQ(bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  }
+
+  // The error number InputFile raises for path, or 0 when it opens.
+  static int OpenError(std::string_view path) {
+    try {
+      InputFile file(path);
+      return 0;
+    } catch (const FatalError& e) {
+      return e.number();
+    }
+  }
+
+  std::string root_;
+  int socket_ = -1;
+};
+
+TEST_F(InputFileTest, ReadsTheLinesOfAFile) {
+  using namespace std::string_literals;
+  Write("areas.ctl", "one\r\ntwo\nthr\0ee\x1ajunk\r\n"s);
+  InputFile file(root_ + "/areas.ctl");
+  EXPECT_EQ(file.host_path(), root_ + "/areas.ctl");
+  EXPECT_EQ(ReadAll(file), (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST_F(InputFileTest, FindsALowerCaseFileThroughAnUpperCaseDosPath) {
+  fs::create_directory(root_ + "/max");
+  Write("max/filearea.ctl", "Area Files\r\n");
+  std::string dos = "C:" + root_ + "\\MAX\\FILEAREA.CTL";
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  InputFile file(dos);
+  EXPECT_EQ(file.host_path(), root_ + "/max/filearea.ctl");
+  EXPECT_EQ(ReadAll(file), std::vector<std::string>{"Area Files"});
+}
+
+struct FailureCase {
+  std::string name;
+  std::function<void()> make;
+  std::string path;  // below root_
+  int number;
+};
+
+TEST_F(InputFileTest, RefusesWhatIsNoReadableTextFile) {
+  const std::vector<FailureCase> cases = {
+      {"missing file", nullptr, "/NONE.CTL", error::kFileNotFound},
+      {"missing directory", nullptr, "/NODIR/NONE.CTL", error::kPathNotFound},
+      {"directory", [this] { fs::create_directory(root_ + "/dir"); }, "/dir",
+       error::kPathFileAccess},
+      // Opening a FIFO without a writer would wait forever if it blocked.
+      {"FIFO", [this] { ASSERT_EQ(mkfifo((root_ + "/fifo").c_str(), 0600), 0); },
+       "/fifo", error::kPathFileAccess},
+      {"socket", [this] { MakeSocket("sock"); }, "/sock", error::kPathFileAccess},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.make) c.make();
+    EXPECT_EQ(OpenError(root_ + c.path), c.number);
+  }
+}
+
+TEST_F(InputFileTest, RefusesADevice) {
+  if (!fs::is_character_file("/dev/null")) GTEST_SKIP() << "no /dev/null here";
+  EXPECT_EQ(OpenError("/dev/null"), error::kPathFileAccess);
+}
+
+TEST_F(InputFileTest, RefusesAFileWithoutReadPermission) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may read any file";
+  Write("secret.ctl", "x\r\n");
+  ASSERT_EQ(chmod((root_ + "/secret.ctl").c_str(), 0200), 0);
+  EXPECT_EQ(OpenError(root_ + "/secret.ctl"), error::kPathFileAccess);
+}
+
+TEST_F(InputFileTest, RefusesANameHoldingANul) {
+  Write("a", "x\r\n");
+  EXPECT_EQ(OpenError(root_ + std::string("/a\0b", 4)), error::kBadFileName);
+}
+
+TEST_F(InputFileTest, FailureNamesTheGivenModule) {
+  try {
+    InputFile file(root_ + "/NONE.CFG", Module::kSubIo);
+    FAIL() << "opened a missing file";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.number(), error::kFileNotFound);
+    EXPECT_EQ(e.module(), Module::kSubIo);
+  }
+}
+
+}  // namespace
+}  // namespace varnock

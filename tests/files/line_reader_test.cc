@@ -1,0 +1,151 @@
+#include "files/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace varnock {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct LinesCase {
+  std::string name;
+  std::string input;
+  Lines lines;
+};
+
+std::vector<LinesCase> LinesCases() {
+  using namespace std::string_literals;
+  const std::string long_line(1 << 20, 'x');
+  return {
+      {"empty file", "", {}},
+      {"only LF", "\n", {""}},
+      {"only CR", "\r", {""}},
+      {"only CR LF", "\r\n", {""}},
+      {"no final line end", "abc", {"abc"}},
+      {"CR LF", "abc\r\ndef\r\n", {"abc", "def"}},
+      {"CR alone", "abc\rdef\r", {"abc", "def"}},
+      {"LF alone", "abc\ndef\n", {"abc", "def"}},
+      {"mixed line ends", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+      {"CR CR LF LF", "\r\r\n\n", {"", "", ""}},
+      {"empty lines between", "a\r\n\r\n\r\nb\r\n", {"a", "", "", "b"}},
+      {"NUL inside a line", "a\0b\0\r\nc"s, {"ab", "c"}},
+      {"NULs alone at the end form a line", "abc\n\0\0"s, {"abc", ""}},
+      {"a single NUL", "\0"s, {""}},
+      {"NUL parts CR from LF", "a\r\0\nb"s, {"a", "", "b"}},
+      {"Ctrl-Z in the middle", "abc\r\ndef\x1aghi\r\n", {"abc", "def"}},
+      {"Ctrl-Z after a line end", "abc\r\n\x1a\r\nmore", {"abc"}},
+      {"Ctrl-Z after a CR", "abc\r\x1a\n", {"abc"}},
+      {"Ctrl-Z at the start", "\x1a" "abc\r\n", {}},
+      {"Ctrl-Z after a NUL", "abc\n\0\x1a"s, {"abc", ""}},
+      {"other bytes kept", "\x01\t\x1b[2J\xff \r\n", {"\x01\t\x1b[2J\xff "}},
+      {"line of 1 MB", long_line + "\r\nend", {long_line, "end"}},
+  };
+}
+
+// Reads all lines, asking AtEnd before each line as the callers do.
+Lines ReadWithAtEnd(LineReader& reader) {
+  Lines lines;
+  std::string line;
+  while (!reader.AtEnd()) {
+    EXPECT_TRUE(reader.ReadLine(line)) << "AtEnd was false but no line came";
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+Lines ReadUntilFalse(LineReader& reader) {
+  Lines lines;
+  std::string line;
+  while (reader.ReadLine(line)) lines.push_back(line);
+  return lines;
+}
+
+class LineReaderTest : public testing::TestWithParam<size_t> {};
+
+TEST_P(LineReaderTest, GivesTheLinesOfEachInput) {
+  for (const LinesCase& c : LinesCases()) {
+    SCOPED_TRACE(c.name);
+    LineReader by_at_end = LineReader::FromString(c.input, GetParam());
+    EXPECT_EQ(ReadWithAtEnd(by_at_end), c.lines);
+    std::string line = "stale";
+    EXPECT_FALSE(by_at_end.ReadLine(line));
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(by_at_end.AtEnd());
+
+    LineReader by_read = LineReader::FromString(c.input, GetParam());
+    EXPECT_EQ(ReadUntilFalse(by_read), c.lines);
+    EXPECT_TRUE(by_read.AtEnd());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BufferSizes, LineReaderTest,
+                         testing::Values(1, 2, 3, 7, LineReader::kDefaultBufferSize),
+                         [](const testing::TestParamInfo<size_t>& buffer) {
+                           return "Buffer" + std::to_string(buffer.param);
+                         });
+
+TEST(LineReaderZeroBufferTest, ZeroBufferSizeStillReads) {
+  LineReader reader = LineReader::FromString("ab\r\ncd", 0);
+  EXPECT_EQ(ReadUntilFalse(reader), (Lines{"ab", "cd"}));
+}
+
+struct EndCase {
+  std::string name;
+  std::string data;
+};
+
+// Once the physical end or a Ctrl-Z is seen, the source is not read again
+// (a terminal or a growing file would otherwise be read on).
+TEST(LineReaderEndTest, NoReadAfterTheEndIsKnown) {
+  for (const EndCase& c : std::vector<EndCase>{{"physical end", "a\r\n"},
+                                               {"Ctrl-Z", "a\r\n\x1a"}}) {
+    SCOPED_TRACE(c.name);
+    size_t offset = 0;
+    bool ended = false;
+    LineReader reader(
+        [&](char* buf, size_t size) -> size_t {
+          EXPECT_FALSE(ended) << "read again after the end";
+          if (offset == c.data.size()) {
+            ended = true;
+            return 0;
+          }
+          const size_t count = std::min(size, c.data.size() - offset);
+          std::memcpy(buf, c.data.data() + offset, count);
+          offset += count;
+          if (c.data[offset - 1] == '\x1a') ended = true;
+          return count;
+        },
+        1);
+    EXPECT_EQ(ReadWithAtEnd(reader), Lines{"a"});
+    std::string line;
+    EXPECT_FALSE(reader.ReadLine(line));
+    EXPECT_TRUE(reader.AtEnd());
+  }
+}
+
+TEST(LineReaderEndTest, ReadsNoFurtherThanTheLineNeeds) {
+  // A line read must not wait for data beyond its own line end (a pipe or
+  // a growing file would otherwise hold it up).
+  const std::string data = "first\nsecond\n";
+  size_t offset = 0;
+  LineReader reader(
+      [&](char* buf, size_t size) -> size_t {
+        const size_t count = std::min(size, data.size() - offset);
+        std::memcpy(buf, data.data() + offset, count);
+        offset += count;
+        return count;
+      },
+      1);
+  std::string line;
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_EQ(line, "first");
+  EXPECT_EQ(offset, 6u);
+}
+
+}  // namespace
+}  // namespace varnock
