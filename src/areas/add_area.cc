@@ -1,0 +1,253 @@
+#include "areas/add_area.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "areas/area_block.h"
+#include "areas/area_entry.h"
+#include "config/config.h"
+#include "console/console.h"
+#include "files/input_file.h"
+
+namespace varnock {
+namespace {
+
+struct FieldPrompt {
+  AreaField field;
+  std::string_view prompt;
+  int colour;
+  std::string AreaEntry::*value;
+};
+
+constexpr std::array<FieldPrompt, 5> kPrompts = {{
+    {AreaField::kAreaName, "Enter An Area Number (Name)       : ", 1, &AreaEntry::AreaName},
+    {AreaField::kAccessLevel, "Enter Access Level To Access Area : ", 2, &AreaEntry::AccessLevel},
+    {AreaField::kDescription, "Enter Name For File Area          : ", 3, &AreaEntry::Description},
+    {AreaField::kDownloadDir, "Enter Download Directory          : ", 4, &AreaEntry::DownloadDir},
+    {AreaField::kUploadDir, "Enter Upload Directory            : ", 5, &AreaEntry::UploadDir},
+}};
+
+constexpr std::array<std::string_view, 4> kHeader = {
+    "Quillet's File Area Adding Utility for Maximus BBS's",
+    "",
+    "Type HELP in (almost) any column to get help on a certain topic",
+    "For Special Menus for topics type MENU.",
+};
+
+constexpr int kHeaderColour = 4;
+constexpr int kHelpColour = 7;
+constexpr int kChooseColour = 2;
+
+const std::vector<std::string_view>& HelpLines(AreaField field) {
+  static const std::vector<std::string_view> kAreaName = {
+      "Area Numbering Help",
+      "",
+      "Area Numbering determines the area name of your file areas.  If you",
+      "were entering it in FILEAREA.CTL it would be whats after 'AREA'    ",
+      "Examples : -",
+      "Area 0        or",
+      "Area FILE1    or",
+      "Area WHY",
+      "",
+      "Note : Do Not Type 'Area' Before The Area Name In This Program!",
+  };
+  static const std::vector<std::string_view> kAccessLevel = {
+      "This is the access level required to access the current area...",
+      "Examples : -",
+      "FileAccess       Twit",
+      "",
+      "Note: Do Not Type 'FileAccess' in this program!!!",
+  };
+  static const std::vector<std::string_view> kDescription = {
+      "This is the description of the current area. ",
+      "Example : -",
+      "FileInfo         Tarnwick BBS : Special Files",
+      "",
+      "Note : Do Not Type 'FileInfo' in this program.",
+  };
+  static const std::vector<std::string_view> kDownloadDir = {
+      "This is the directory where the files that a user can download.",
+      "Example : -",
+      "Download         \\Max\\File\\AGeneral\\",
+      "",
+      "Note: Do Not Type 'Download' in this program!!!",
+  };
+  static const std::vector<std::string_view> kUploadDir = {
+      "This is where files uploaded by a user will end up!",
+      "Example : -",
+      "Upload           \\Max\\File\\IBMCheck\\",
+      "",
+      "Note : Do Not Type 'Upload' In This Program!!!",
+  };
+  switch (field) {
+    case AreaField::kAreaName: return kAreaName;
+    case AreaField::kAccessLevel: return kAccessLevel;
+    case AreaField::kDescription: return kDescription;
+    case AreaField::kDownloadDir: return kDownloadDir;
+    case AreaField::kUploadDir: break;
+  }
+  return kUploadDir;
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The whole value, a to z taken as A to Z, equals the keyword.
+bool IsKeyword(std::string_view value, std::string_view keyword) {
+  if (value.size() != keyword.size()) return false;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (AsciiUpper(value[i]) != keyword[i]) return false;
+  }
+  return true;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The NAME of a line "Access NAME" (any case, blanks around), else empty.
+// A name holding control characters is not taken: it would act on the screen.
+std::string AccessName(std::string_view line) {
+  size_t at = 0;
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  constexpr std::string_view kKeyword = "ACCESS";
+  if (!IsKeyword(line.substr(at, kKeyword.size()), kKeyword)) return {};
+  at += kKeyword.size();
+  if (at >= line.size() || !IsBlank(line[at])) return {};
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  size_t end = at;
+  while (end < line.size() && !IsBlank(line[end])) {
+    if (static_cast<unsigned char>(line[end]) < 0x20) return {};
+    ++end;
+  }
+  return std::string(line.substr(at, end - at));
+}
+
+// The names of the Access blocks of ACCESS.CTL in MAXDIR, at most limit of
+// them; none when the file is missing or cannot be read.
+std::vector<std::string> ReadAccessNames(const Config& config, size_t limit) {
+  std::vector<std::string> names;
+  try {
+    InputFile file(config.MAXDIR + "ACCESS.CTL");
+    std::string line;
+    while (names.size() < limit && file.lines().ReadLine(line)) {
+      std::string name = AccessName(line);
+      if (!name.empty()) names.push_back(std::move(name));
+    }
+  } catch (const FatalError&) {
+    return {};
+  }
+  return names;
+}
+
+std::vector<std::string> StandardLevels(int maxver) {
+  if (maxver < 3) {
+    return {"Twit", "Disgrace", "Limited", "Normal", "Worthy", "Privil",
+            "Favored", "Extra", "Clerk", "AsstSysop", "Sysop", "Hidden"};
+  }
+  return {"Transient", "Demoted", "Limited", "Normal", "Worthy", "Privil",
+          "Favored", "Extra", "Clerk", "AsstSysop", "Sysop", "Hidden"};
+}
+
+constexpr size_t kLetters = 26;
+constexpr std::string_view kChooseQuestion = "Type the letter of the access level: ";
+
+std::string ChoiceText(size_t index, const std::string& name) {
+  return std::string(1, static_cast<char>('A' + index)) + ") " + name;
+}
+
+// Keeps the choices that fit on the screen with the question and the next
+// prompt below them, so that nothing scrolls away.
+void FitToScreen(std::vector<std::string>& names) {
+  int rows = 0;
+  size_t kept = 0;
+  while (kept < names.size() && kept < kLetters) {
+    const int length = static_cast<int>(ChoiceText(kept, names[kept]).size());
+    const int needed = (length + kColumns - 1) / kColumns;
+    if (rows + needed > kTextRows - 2) break;
+    rows += needed;
+    ++kept;
+  }
+  names.resize(kept);
+}
+
+std::vector<std::string> AccessChoices(const Config& config) {
+  std::vector<std::string> names;
+  if (config.MAXVER >= 3) names = ReadAccessNames(config, kLetters);
+  FitToScreen(names);
+  if (names.empty()) names = StandardLevels(config.MAXVER);
+  return names;
+}
+
+// Asks for one field until the answer is neither HELP nor MENU (MENU at the
+// access level answers through the quick-choose list).
+std::string AskField(Console& console, const Config& config, const FieldPrompt& prompt) {
+  for (;;) {
+    console.SetColour(prompt.colour);
+    console.PrintText(prompt.prompt);
+    std::string value = console.InputLine();
+    if (IsKeyword(value, "HELP")) {
+      ShowFieldHelp(console, prompt.field);
+    } else if (IsKeyword(value, "MENU") && prompt.field == AreaField::kAccessLevel) {
+      return QuickChooseAccess(console, config);
+    } else if (IsKeyword(value, "MENU")) {
+      ShowNoMenuNotice(console);
+    } else {
+      return value;
+    }
+  }
+}
+
+// Waits for Y or N in either case; every other key is dropped.
+bool Confirmed(Console& console) {
+  for (;;) {
+    const KeyValue key = console.WaitKey();
+    if (key == "Y" || key == "y") return true;
+    if (key == "N" || key == "n") return false;
+  }
+}
+
+}  // namespace
+
+bool AddArea(Console& console, const Config& config) {
+  console.SetColour(kHeaderColour);
+  console.ClearScreen();
+  for (std::string_view line : kHeader) console.PrintLine(line);
+  AreaEntry entry;
+  for (const FieldPrompt& prompt : kPrompts) entry.*prompt.value = AskField(console, config, prompt);
+  ShowAreaBlock(console, entry, config);
+  console.PrintText("Is this correct ? (Y or N) ");
+  if (!Confirmed(console)) return false;
+  WriteAreaBlock(console, entry, config);
+  return true;
+}
+
+void ShowFieldHelp(Console& console, AreaField field) {
+  console.ClearScreen();
+  console.SetColour(kHelpColour);
+  for (std::string_view line : HelpLines(field)) console.PrintLine(line);
+}
+
+void ShowNoMenuNotice(Console& console) {
+  console.SetColour(kHelpColour);
+  console.PrintLine("A Menu Is Not Available For That Option");
+}
+
+std::string QuickChooseAccess(Console& console, const Config& config) {
+  const std::vector<std::string> names = AccessChoices(config);
+  console.ClearScreen();
+  console.SetColour(kChooseColour);
+  for (size_t i = 0; i < names.size(); ++i) console.PrintLine(ChoiceText(i, names[i]));
+  console.PrintText(kChooseQuestion);
+  for (;;) {
+    const KeyValue key = console.WaitKey();
+    const char letter = key.size() == 1 ? AsciiUpper(key[0]) : '\0';
+    if (letter < 'A' || letter > 'Z') continue;
+    const size_t index = static_cast<size_t>(letter - 'A');
+    if (index >= names.size()) continue;
+    console.PrintLine(names[index]);
+    return names[index];
+  }
+}
+
+}  // namespace varnock

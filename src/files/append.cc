@@ -1,0 +1,217 @@
+#include "files/append.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "console/fatal_error.h"
+#include "console/os_error.h"
+#include "console/signals.h"
+#include "files/path_map.h"
+
+namespace varnock {
+namespace {
+
+constexpr off_t kHeadBytes = 4096;  // where the line-end convention is looked for
+constexpr off_t kTailBytes = 128;   // where a Ctrl-Z marks the append position
+constexpr char kCtrlZ = 0x1A;
+constexpr int kOpenFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+constexpr mode_t kNewFileMode = 0666;
+constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// Writes all of text at offset; returns 0, or the errno of the failure.
+int WriteAt(int fd, std::string_view text, off_t offset) {
+  while (!text.empty()) {
+    const ssize_t written = pwrite(fd, text.data(), text.size(), offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return ENOSPC;
+    text.remove_prefix(static_cast<size_t>(written));
+    offset += written;
+  }
+  return 0;
+}
+
+// Holds back the signals that end the program and ignores SIGXFSZ, so that
+// neither can stop a write halfway (a file-size limit then fails the write
+// with EFBIG); both are given back on destruction, and a signal held back
+// then takes effect.
+class WriteGuard {
+ public:
+  WriteGuard() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &old_xfsz_);
+  }
+  ~WriteGuard() { sigaction(SIGXFSZ, &old_xfsz_, nullptr); }
+  WriteGuard(const WriteGuard&) = delete;
+  WriteGuard& operator=(const WriteGuard&) = delete;
+
+ private:
+  DeferSignals deferred_;
+  struct sigaction old_xfsz_;
+};
+
+// The file open for the append: a writable regular file. One that was
+// created here is removed again unless the append finished.
+class AppendTarget {
+ public:
+  explicit AppendTarget(std::string host_path);
+  ~AppendTarget();
+  AppendTarget(const AppendTarget&) = delete;
+  AppendTarget& operator=(const AppendTarget&) = delete;
+
+  off_t size() const { return size_; }
+  // Up to count bytes from offset; a read error throws.
+  std::string Read(off_t offset, off_t count) const;
+  // Writes text at offset and cuts the file at its end when bytes of the
+  // old file would stay behind it; flushes and closes. Returns 0 or errno.
+  int Replace(off_t offset, std::string_view text);
+  // Puts the file back as it was: old length, saved bytes at offset.
+  void Restore(off_t offset, std::string_view saved);
+  const std::string& host_path() const { return host_path_; }
+
+ private:
+  void Open();
+  void Check();
+  int Close();
+
+  std::string host_path_;
+  int fd_ = -1;
+  bool created_ = false;
+  bool finished_ = false;
+  off_t size_ = 0;
+};
+
+AppendTarget::AppendTarget(std::string host_path) : host_path_(std::move(host_path)) {
+  Open();
+  Check();
+}
+
+AppendTarget::~AppendTarget() {
+  if (fd_ >= 0) close(fd_);
+  if (created_ && !finished_) unlink(host_path_.c_str());
+}
+
+void AppendTarget::Open() {
+  // Opening without O_CREAT first tells whether the file is new; a file that
+  // appears in between is opened on the second round.
+  for (int round = 0; round < 2; ++round) {
+    fd_ = open(host_path_.c_str(), kOpenFlags);
+    if (fd_ >= 0) return;
+    if (errno != ENOENT) ThrowFileError(errno, FileOp::kOpenWrite, host_path_);
+    fd_ = open(host_path_.c_str(), kOpenFlags | O_CREAT | O_EXCL, kNewFileMode);
+    if (fd_ >= 0) {
+      created_ = true;
+      return;
+    }
+    if (errno != EEXIST) ThrowFileError(errno, FileOp::kCreate, host_path_);
+  }
+  // A name that neither opens nor can be created, such as a dangling link.
+  throw FatalError(error::kPathFileAccess);
+}
+
+void AppendTarget::Check() {
+  struct stat status;
+  if (fstat(fd_, &status) != 0) ThrowFileError(errno, FileOp::kOpenWrite, host_path_);
+  // The write bits are tested here because the superuser's open ignores them.
+  if (!S_ISREG(status.st_mode) || (status.st_mode & kAnyWriteBit) == 0) {
+    throw FatalError(error::kPathFileAccess);
+  }
+  size_ = status.st_size;
+}
+
+std::string AppendTarget::Read(off_t offset, off_t count) const {
+  std::string bytes(static_cast<size_t>(count), '\0');
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = pread(fd_, bytes.data() + done, bytes.size() - done,
+                              offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, FileOp::kRead, host_path_);
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+int AppendTarget::Replace(off_t offset, std::string_view text) {
+  const off_t end = offset + static_cast<off_t>(text.size());
+  int failure = WriteAt(fd_, text, offset);
+  if (failure == 0 && end < size_ && ftruncate(fd_, end) != 0) failure = errno;
+  if (failure == 0 && fsync(fd_) != 0) failure = errno;
+  if (failure == 0) failure = Close();
+  if (failure == 0) finished_ = true;
+  return failure;
+}
+
+int AppendTarget::Close() {
+  const int fd = fd_;
+  fd_ = -1;
+  return close(fd) == 0 || errno == EINTR ? 0 : errno;
+}
+
+void AppendTarget::Restore(off_t offset, std::string_view saved) {
+  if (created_) {
+    if (fd_ >= 0) Close();
+    unlink(host_path_.c_str());
+    finished_ = true;
+    return;
+  }
+  // A failed close has let go of the descriptor: open the file again.
+  if (fd_ < 0) fd_ = open(host_path_.c_str(), kOpenFlags);
+  if (fd_ < 0) return;
+  if (ftruncate(fd_, size_) == 0 && WriteAt(fd_, saved, offset) == 0) fsync(fd_);
+  Close();
+}
+
+}  // namespace
+
+LineEnd DetectLineEnd(std::string_view head) {
+  const size_t first = head.find_first_of("\r\n");
+  return first != std::string_view::npos && head[first] == '\n' ? LineEnd::kLf : LineEnd::kCrLf;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines, LineEnd line_end) {
+  const std::string_view end = line_end == LineEnd::kLf ? "\n" : "\r\n";
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += end;
+  }
+  return text;
+}
+
+void AppendLines(std::string_view path, const std::vector<std::string>& lines) {
+  AppendTarget file(MapPath(path));
+  const off_t size = file.size();
+  const std::string text = JoinLines(lines, DetectLineEnd(file.Read(0, std::min(size, kHeadBytes))));
+  const off_t tail_start = size - std::min(size, kTailBytes);
+  const std::string tail = file.Read(tail_start, size - tail_start);
+  const size_t ctrl_z = tail.find(kCtrlZ);
+  const off_t offset = ctrl_z == std::string::npos ? size : tail_start + static_cast<off_t>(ctrl_z);
+  const std::string_view saved = ctrl_z == std::string::npos
+                                     ? std::string_view()
+                                     : std::string_view(tail).substr(ctrl_z);
+  int failure;
+  {
+    WriteGuard guard;
+    failure = file.Replace(offset, text);
+    if (failure != 0) file.Restore(offset, saved);
+  }
+  if (failure != 0) ThrowFileError(failure, FileOp::kWrite, file.host_path());
+}
+
+}  // namespace varnock
