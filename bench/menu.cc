@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
-// The pseudo-terminal and BBS-directory parts of the end-to-end harness need
-// no terminal emulator; they are compiled into this program directly.
-#include "harness/bbs_directory.cc"
-#include "harness/pty_process.cc"
+#include "harness/bbs_directory.h"
+#include "harness/pty_process.h"
 
 namespace varnock::bench {
 namespace {
