@@ -1,0 +1,53 @@
+#ifndef VARNOCK_CONSOLE_SIGNALS_H_
+#define VARNOCK_CONSOLE_SIGNALS_H_
+
+#include <signal.h>
+#include <termios.h>
+
+#include <string_view>
+
+namespace varnock {
+
+// Gives the terminal back when the process ends by a signal or through
+// std::terminate, and notes the signals the terminal back end acts on later.
+// Process-wide: one terminal is guarded at a time.
+//
+// Fatal signals (TERM, HUP, INT, QUIT, SEGV, ABRT, BUS) restore the terminal
+// with async-signal-safe calls, then are raised again with the action they
+// had before, so the shell sees the real cause. SIGTSTP restores the
+// terminal and stops the process (SIGSTOP). Signals ignored at installation
+// stay ignored; SIGPIPE is ignored while the guard is installed.
+//
+// settings may be null when tty_fd is not a terminal.
+void InstallTerminalGuard(int tty_fd, const termios* settings, int out_fd);
+// Puts every handler back as it was.
+void RemoveTerminalGuard();
+// The bytes that give the screen back (colours, scroll region, cursor).
+void SetGuardExitBytes(std::string_view bytes);
+// Restores settings and writes the exit bytes, once until rearmed.
+// Async-signal-safe.
+void RestoreGuardedTerminal();
+// The terminal is in raw mode again.
+void RearmTerminalGuard();
+
+// Whether SIGWINCH or SIGCONT came since the last call.
+bool TakeResizeSignal();
+bool TakeContinueSignal();
+
+// Holds back the signals that end or stop the process for the lifetime of
+// the object, so that what it guards (a write that must not be cut short)
+// either happens whole or not at all; held signals arrive afterwards.
+class DeferSignals {
+ public:
+  DeferSignals();
+  ~DeferSignals();
+  DeferSignals(const DeferSignals&) = delete;
+  DeferSignals& operator=(const DeferSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+}  // namespace varnock
+
+#endif  // VARNOCK_CONSOLE_SIGNALS_H_
