@@ -1,0 +1,340 @@
+// The line input driven by any keys. The first two bytes place the cursor
+// before the cue; the rest are keys: a byte 0 and the byte after it make an
+// extended key, every other byte is an ordinary key. A model of the editing
+// keys runs in step with the line input, so at every key wait the typed line
+// is on the screen behind the cue, the cursor's shape tells the insert flag
+// and the bells agree. The line input returns the answer of the first
+// acceptable line (never more than 255 characters; an unquoted one without
+// blanks at its ends and without a comma), ends with "*Break*" on Ctrl+C, or
+// reports "Input past end of file" when the keys run out. Throughout, the
+// cursor stays on the screen and row 25 stays blank.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "console/backend.h"
+#include "console/console.h"
+#include "console/fatal_error.h"
+#include "console/keys.h"
+#include "console/screen.h"
+
+namespace {
+
+using varnock::kColumns;
+using varnock::KeyValue;
+using varnock::kRows;
+using varnock::kTextRows;
+using varnock::Screen;
+namespace key = varnock::key;
+namespace scan = varnock::scan;
+
+constexpr size_t kMaxLine = 255;
+
+void Check(bool holds) {
+  if (!holds) std::abort();
+}
+
+bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
+
+// The answer a line gives by the rules, or nothing when it is refused.
+struct Answer {
+  std::string text;
+  bool quoted = false;
+};
+
+std::optional<Answer> AnswerOf(const std::string& line) {
+  size_t start = 0;
+  while (start < line.size() && IsBlank(line[start])) ++start;
+  if (start < line.size() && line[start] == '"') {
+    const size_t close = line.find('"', start + 1);
+    if (close == std::string::npos) return Answer{line.substr(start + 1), true};
+    for (size_t i = close + 1; i < line.size(); ++i) {
+      if (!IsBlank(line[i])) return std::nullopt;
+    }
+    return Answer{line.substr(start + 1, close - start - 1), true};
+  }
+  if (line.find(',', start) != std::string::npos) return std::nullopt;
+  size_t end = line.size();
+  while (end > start && line[end - 1] == ' ') --end;
+  return Answer{line.substr(start, end - start), false};
+}
+
+enum class Event { kEdit, kEnter, kBreak };
+
+// The line being typed as the editing keys change it.
+class LineModel {
+ public:
+  Event Apply(const KeyValue& key);
+  // A refused line: the next one starts empty, in overwrite mode.
+  void Reset() {
+    line_.clear();
+    position_ = 0;
+    insert_ = false;
+  }
+
+  const std::string& line() const { return line_; }
+  size_t position() const { return position_; }
+  bool insert() const { return insert_; }
+  int bells() const { return bells_; }
+
+ private:
+  void ApplyExtended(uint8_t code);
+  void Type(char ch);
+
+  std::string line_;
+  size_t position_ = 0;
+  bool insert_ = false;
+  int bells_ = 0;
+};
+
+Event LineModel::Apply(const KeyValue& key) {
+  if (key.size() == 2) {
+    ApplyExtended(static_cast<uint8_t>(key[1]));
+    return Event::kEdit;
+  }
+  const auto code = static_cast<uint8_t>(key[0]);
+  if (code == key::kEnter) return Event::kEnter;
+  if (code == key::kCtrlC) return Event::kBreak;
+  if (code == key::kBackspace) {
+    if (position_ > 0) line_.erase(--position_, 1);
+  } else if (code == key::kEsc) {
+    line_.clear();
+    position_ = 0;
+    insert_ = false;
+  } else if (code >= ' ') {
+    Type(static_cast<char>(code));
+  } else {
+    ++bells_;
+  }
+  return Event::kEdit;
+}
+
+void LineModel::ApplyExtended(uint8_t code) {
+  if (code == scan::kDel) {
+    if (position_ < line_.size()) line_.erase(position_, 1);
+    return;
+  }
+  if (code == scan::kIns) {
+    insert_ = !insert_;
+    return;
+  }
+  if (code == scan::kLeft) {
+    if (position_ > 0) --position_;
+  } else if (code == scan::kRight) {
+    if (position_ < line_.size()) {
+      ++position_;
+    } else {
+      Type(' ');
+    }
+  } else if (code == scan::kHome) {
+    position_ = 0;
+  } else if (code == scan::kEnd) {
+    position_ = line_.size();
+  } else {
+    ++bells_;
+    return;
+  }
+  insert_ = false;
+}
+
+void LineModel::Type(char ch) {
+  if (!insert_ && position_ < line_.size()) {
+    line_[position_++] = ch;
+  } else if (line_.size() >= kMaxLine) {
+    ++bells_;
+  } else {
+    line_.insert(position_++, 1, ch);
+  }
+}
+
+// A cell by its place in reading order: (row - 1) * 80 + column - 1, so that
+// column 81 of a row is column 1 of the next.
+int Linear(int row, int column) { return (row - 1) * kColumns + column - 1; }
+
+// The cells right before the place `end` hold text.
+void CheckCellsBefore(const Screen& screen, int end, std::string_view text) {
+  const int start = end - static_cast<int>(text.size());
+  Check(start >= 0 && end <= kTextRows * kColumns);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int place = start + static_cast<int>(i);
+    Check(screen.at(place / kColumns + 1, place % kColumns + 1).ch ==
+          static_cast<uint8_t>(text[i]));
+  }
+}
+
+void CheckScreen(const Screen& screen) {
+  Check(screen.row() >= 1 && screen.row() <= kTextRows);
+  Check(screen.column() >= 1 && screen.column() <= kColumns + 1);
+  for (int column = 1; column <= kColumns; ++column) {
+    Check(screen.at(kRows, column).ch == ' ');
+  }
+}
+
+// Keys from the input; checks the screen against the line model at every
+// key wait.
+class FuzzBackend : public varnock::Backend {
+ public:
+  explicit FuzzBackend(std::deque<KeyValue> keys) : keys_(std::move(keys)) {}
+
+  void Attach(const Screen& screen) override { screen_ = &screen; }
+  void Flush() override {}
+  KeyValue PollKey() override;
+  KeyValue WaitKey() override;
+  void DiscardKeys() override { keys_.clear(); }
+  void Sleep(long) override {}
+  void ShowCursor(bool visible, bool insert_mode) override {
+    cursor_visible_ = visible;
+    cursor_insert_ = insert_mode;
+  }
+  bool Interactive() const override { return false; }
+  void ReportPause() override {}
+  void OnBell() override { ++bells_; }
+
+  // After the line input ended one way or the other.
+  void CheckReturned(const std::string& answer) const;
+  void CheckBreak() const;
+  void CheckPastEnd() const;
+
+ private:
+  void CheckWait() const;
+  void Take(const KeyValue& key);
+
+  std::deque<KeyValue> keys_;
+  const Screen* screen_ = nullptr;
+  LineModel model_;
+  std::optional<Answer> answer_;  // once an acceptable line was entered
+  int enter_row_ = 0;
+  bool fresh_ = true;     // no key yet for the line being typed
+  bool refused_ = false;  // the line before this one was refused
+  bool broke_ = false;
+  bool ended_ = false;
+  bool cursor_visible_ = false;
+  bool cursor_insert_ = false;
+  int bells_ = 0;
+};
+
+KeyValue FuzzBackend::PollKey() {
+  if (keys_.empty()) return {};
+  KeyValue key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+KeyValue FuzzBackend::WaitKey() {
+  CheckWait();
+  if (keys_.empty()) {
+    ended_ = true;
+    throw varnock::FatalError(varnock::error::kInputPastEnd);
+  }
+  KeyValue key = keys_.front();
+  keys_.pop_front();
+  Take(key);
+  return key;
+}
+
+void FuzzBackend::CheckWait() const {
+  Check(!answer_ && !broke_ && !ended_);
+  const Screen& screen = *screen_;
+  CheckScreen(screen);
+  Check(cursor_visible_ && cursor_insert_ == model_.insert());
+  Check(bells_ == model_.bells());
+  const int cursor = Linear(screen.row(), screen.column());
+  const std::string& line = model_.line();
+  const int start = cursor - static_cast<int>(model_.position());
+  CheckCellsBefore(screen, start + static_cast<int>(line.size()), line);
+  if (!fresh_) return;
+  CheckCellsBefore(screen, start, "? ");
+  // Enter in the middle of a long line leaves its end on the rows below.
+  if (refused_) Check(screen.RowText(screen.row() - 1).starts_with("Redo from start"));
+}
+
+void FuzzBackend::Take(const KeyValue& key) {
+  fresh_ = false;
+  switch (model_.Apply(key)) {
+    case Event::kEdit:
+      return;
+    case Event::kBreak:
+      broke_ = true;
+      return;
+    case Event::kEnter:
+      enter_row_ = screen_->row();
+      answer_ = AnswerOf(model_.line());
+      refused_ = !answer_;
+      if (refused_) {
+        model_.Reset();
+        fresh_ = true;
+      }
+  }
+}
+
+void FuzzBackend::CheckReturned(const std::string& answer) const {
+  CheckScreen(*screen_);
+  Check(answer_.has_value() && !cursor_visible_);
+  Check(answer == answer_->text && answer.size() <= kMaxLine);
+  for (char ch : answer) Check(static_cast<uint8_t>(ch) >= ' ');
+  if (answer_->quoted) {
+    Check(answer.find('"') == std::string::npos);
+  } else if (!answer.empty()) {
+    Check(answer.front() != ' ' && answer.back() != ' ');
+    Check(answer.find(',') == std::string::npos);
+  }
+  Check(screen_->column() == 1);
+  Check(screen_->row() == (enter_row_ < kTextRows ? enter_row_ + 1 : kTextRows));
+  Check(bells_ == model_.bells());
+}
+
+void FuzzBackend::CheckBreak() const {
+  const Screen& screen = *screen_;
+  CheckScreen(screen);
+  Check(broke_ && keys_.empty() && !cursor_visible_);
+  const int end = Linear(screen.row(), screen.column());
+  CheckCellsBefore(screen, end, model_.line() + "*Break*");
+}
+
+void FuzzBackend::CheckPastEnd() const {
+  CheckScreen(*screen_);
+  Check(ended_ && keys_.empty() && !cursor_visible_);
+}
+
+std::deque<KeyValue> DecodeKeys(const uint8_t* data, size_t size) {
+  std::deque<KeyValue> keys;
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] != 0) {
+      keys.push_back(varnock::OrdinaryKey(data[i]));
+    } else if (i + 1 < size) {
+      keys.push_back(varnock::ExtendedKey(data[++i]));
+    }
+  }
+  return keys;
+}
+
+// Puts the cursor anywhere on rows 1 to 24 and columns 1 to 81 by printing.
+void PlaceCursor(varnock::Console& console, uint8_t rows, uint8_t columns) {
+  for (int row = 0; row < rows % kTextRows; ++row) console.PrintLine("");
+  console.PrintText(std::string(columns % (kColumns + 1), '.'));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  FuzzBackend backend(DecodeKeys(data + 2, size - 2));
+  varnock::Console console(backend);
+  PlaceCursor(console, data[0], data[1]);
+  try {
+    const std::string answer = console.InputLine();
+    backend.CheckReturned(answer);
+  } catch (const varnock::ProgramExit& exit) {
+    Check(exit.status == 0);
+    backend.CheckBreak();
+  } catch (const varnock::FatalError& error) {
+    Check(error.number() == varnock::error::kInputPastEnd);
+    backend.CheckPastEnd();
+  }
+  return 0;
+}

@@ -1,0 +1,169 @@
+// The screen model printing any bytes through a sequence of operations read
+// from the input. After every operation: the cursor is on the screen, row 25
+// is blank, every cell's colour is a palette number, and a shadow grid kept
+// only from the observer's calls equals the model cell for cell. Texts
+// without acting control characters also keep the fit rule and put one cell
+// per character.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace {
+
+using varnock::Cell;
+using varnock::kColumns;
+using varnock::kRows;
+using varnock::kTextRows;
+using varnock::Screen;
+
+// Enough to reach every state; more would only slow each run down.
+constexpr int kMaxOperations = 64;
+
+void Check(bool holds) {
+  if (!holds) std::abort();
+}
+
+bool Acts(uint8_t ch) { return ch == 7 || (ch >= 9 && ch <= 13) || (ch >= 28 && ch <= 31); }
+
+bool ShownOnly(std::string_view text) {
+  for (char ch : text) {
+    if (Acts(static_cast<uint8_t>(ch))) return false;
+  }
+  return true;
+}
+
+// Mirrors the model from the observer's calls alone; also checks that each
+// call comes with the model in the state the call describes.
+class Shadow : public varnock::ScreenObserver {
+ public:
+  explicit Shadow(const Screen& screen) : screen_(screen) {}
+
+  void OnClear() override {
+    for (auto& row : cells_) row.fill(Cell{});
+    Check(screen_.row() == 1 && screen_.column() == 1);
+  }
+  void BeforeScroll() override {
+    for (int row = 1; row < kTextRows; ++row) cells_[row - 1] = cells_[row];
+    cells_[kTextRows - 1].fill(Cell{});
+  }
+  void OnPut(int row, int column) override {
+    Check(row >= 1 && row <= kTextRows && column >= 1 && column <= kColumns);
+    const Cell& cell = screen_.at(row, column);
+    Check(cell.colour == screen_.colour());
+    cells_[row - 1][column - 1] = cell;
+    if (puts_ == 0) first_put_ = {row, column};
+    ++puts_;
+  }
+  void OnLineEnd() override { Check(screen_.column() == 1 && screen_.row() >= 2); }
+
+  const Cell& at(int row, int column) const { return cells_[row - 1][column - 1]; }
+  // Counts the puts of the next operation from zero.
+  void StartOperation() { puts_ = 0; }
+  int puts() const { return puts_; }
+  std::array<int, 2> first_put() const { return first_put_; }
+
+ private:
+  const Screen& screen_;
+  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  int puts_ = 0;
+  std::array<int, 2> first_put_{};
+};
+
+void CheckScreen(const Screen& screen, const Shadow& shadow) {
+  Check(screen.row() >= 1 && screen.row() <= kTextRows);
+  Check(screen.column() >= 1 && screen.column() <= kColumns + 1);
+  Check(screen.colour() >= 0 && screen.colour() <= 15);
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& cell = screen.at(row, column);
+      Check(cell.colour <= 15);
+      Check(cell == shadow.at(row, column));
+      if (row == kRows) Check(cell.ch == ' ');
+    }
+  }
+}
+
+// Where the first character of a text of shown characters must land.
+std::array<int, 2> FirstCell(int row, int column, size_t length) {
+  const auto room = static_cast<size_t>(kColumns + 1 - column);
+  if (column == 1 || length <= room) return {row, column};
+  return {row < kTextRows ? row + 1 : kTextRows, 1};
+}
+
+void CheckShownText(const Shadow& shadow, std::string_view text, std::array<int, 2> first) {
+  Check(shadow.puts() == static_cast<int>(text.size()));
+  if (!text.empty()) Check(shadow.first_put() == first);
+}
+
+// Reads operations off the input: an operation byte, then its argument.
+class Operations {
+ public:
+  Operations(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  bool Done() const { return at_ >= size_; }
+  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  std::string_view Text() {
+    const size_t length = std::min<size_t>(Byte(), size_ - at_);
+    std::string_view text(reinterpret_cast<const char*>(data_ + at_), length);
+    at_ += length;
+    return text;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+void PrintOne(Screen& screen, Shadow& shadow, std::string_view text, bool line) {
+  const std::array<int, 2> first = FirstCell(screen.row(), screen.column(), text.size());
+  if (line) {
+    screen.PrintLine(text);
+    Check(screen.column() == 1);
+  } else {
+    screen.PrintText(text);
+  }
+  if (ShownOnly(text)) CheckShownText(shadow, text, first);
+}
+
+void RunOne(Screen& screen, Shadow& shadow, Operations& input) {
+  shadow.StartOperation();
+  switch (input.Byte() % 5) {
+    case 0:
+      PrintOne(screen, shadow, input.Text(), false);
+      break;
+    case 1:
+      PrintOne(screen, shadow, input.Text(), true);
+      break;
+    case 2:
+      screen.PutChar(input.Byte());
+      break;
+    case 3:
+      screen.Clear();
+      break;
+    default: {
+      // Any 16-bit value, not only the palette's: the model must keep 0 to 15.
+      const auto high = static_cast<uint16_t>(input.Byte() << 8);
+      screen.SetColour(static_cast<int16_t>(high | input.Byte()));
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Screen screen;
+  Shadow shadow(screen);
+  screen.set_observer(&shadow);
+  Operations input(data, size);
+  for (int done = 0; done < kMaxOperations && !input.Done(); ++done) {
+    RunOne(screen, shadow, input);
+    CheckScreen(screen, shadow);
+  }
+  return 0;
+}
