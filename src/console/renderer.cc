@@ -124,10 +124,10 @@ std::string Renderer::ExitSequence() const {
   std::string text;
   if (colour_sent_) text += "\x1b[0m";
   if (full_) {
-    text += "\x1b[r";
-    const int row = ExitRow();
-    if (row <= rows_) {
-      text += CursorAddress(row, 1);
+    text += "\x1b[r";  // also homes the cursor: it is placed again below
+    const auto [row, column] = ExitPosition();
+    if (row <= rows_ && column <= VisibleColumns()) {
+      text += CursorAddress(row, column);
     } else {
       text += CursorAddress(rows_, 1);
       text += "\r\n";
@@ -310,19 +310,12 @@ void Renderer::SetColour(int colour) {
   colour_sent_ = true;
 }
 
-// The row the shell goes on at: below everything the screen shows.
-int Renderer::ExitRow() const {
-  if (screen_ == nullptr) return 1;
-  int used = screen_->column() > 1 ? screen_->row() : screen_->row() - 1;
-  for (int row = used + 1; row <= VisibleRows(); ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      if (!blank_[screen_->at(row, column).ch]) {
-        used = row;
-        break;
-      }
-    }
-  }
-  return used + 1;
+// Where the shell goes on: where the program's cursor stands, since the
+// last screen stays as it is; past a row's end, the next row.
+std::pair<int, int> Renderer::ExitPosition() const {
+  if (screen_ == nullptr) return {1, 1};
+  if (screen_->column() > kColumns) return {screen_->row() + 1, 1};
+  return {screen_->row(), screen_->column()};
 }
 
 }  // namespace varnock

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "console/screen.h"
 
@@ -29,9 +30,9 @@ namespace varnock {
 // resize clears the terminal and redraws everything from the model.
 //
 // Finish gives the terminal back: colours reset, scroll region reset, the
-// cursor in its default shape and shown, at column 1 of the row below the
-// lowest row that shows anything (or below the cursor's row when the cursor
-// stands right of column 1), so the shell goes on under the last screen.
+// cursor in its default shape and shown where the program's cursor stands
+// (the next row's start after a row filled to its end): the last screen
+// stays, and the shell goes on at the cursor.
 class Renderer : public ScreenObserver {
  public:
   // How the cursor's shape is set: DECSCUSR (xterm and most others), or the
@@ -85,7 +86,7 @@ class Renderer : public ScreenObserver {
   void PlaceCursor();
   void UpdateCursorLook();
   void SetColour(int colour);
-  int ExitRow() const;
+  std::pair<int, int> ExitPosition() const;
 
   const Screen* screen_ = nullptr;
   CursorShapes shapes_;

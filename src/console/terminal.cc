@@ -141,8 +141,10 @@ void TerminalBackend::State::Send(std::string_view bytes) {
 void TerminalBackend::State::Flush() {
   HandleSignals();
   renderer.Flush();
-  SendPending();
+  // The way back is armed before the bytes go out: a signal during the
+  // write then still resets everything they set.
   if (started) SetGuardExitBytes(renderer.ExitSequence());
+  SendPending();
 }
 
 void TerminalBackend::State::HandleSignals() {

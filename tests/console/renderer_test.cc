@@ -611,12 +611,13 @@ TEST(RendererCursor, IsHiddenExceptWhileEditingAndShowsTheMode) {
   }
 }
 
-TEST(RendererExit, LeavesTheShellTheRowBelowTheLastScreen) {
+TEST(RendererExit, LeavesTheShellAtTheProgramsCursor) {
   struct Case {
     const char* name;
     int terminal_rows;
     std::function<void(Screen&)> draw;
     int shell_row;
+    int shell_column;
   };
   const std::vector<Case> cases = {
       {"menu waiting for a key", 25,
@@ -624,24 +625,27 @@ TEST(RendererExit, LeavesTheShellTheRowBelowTheLastScreen) {
          for (int i = 1; i <= 6; ++i) s.PrintLine(LineOf(i, 30));
          s.PrintText("Enter your choice: ");
        },
-       8},
+       7, 20},
       {"cursor at the start of an empty row", 25,
        [](Screen& s) {
          for (int i = 1; i <= 5; ++i) s.PrintLine(LineOf(i, 30));
        },
-       6},
+       6, 1},
       {"text below the cursor", 25,
        [](Screen& s) {
          for (int i = 1; i <= 10; ++i) s.PrintLine(LineOf(i, 30));
          s.MoveTo(2, 5);
        },
-       11},
+       2, 5},
+      {"a row filled to its end", 25,
+       [](Screen& s) { s.PrintText(std::string(kColumns, 'x')); },
+       2, 1},
       {"a full text area", 25,
        [](Screen& s) {
          for (int i = 1; i <= 30; ++i) s.PrintLine(LineOf(i, 30));
          s.PrintText("--- Press Any Key To Continue ---");
        },
-       25},
+       24, 34},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -653,13 +657,13 @@ TEST(RendererExit, LeavesTheShellTheRowBelowTheLastScreen) {
     rig.renderer.Finish();
     rig.Send();
     EXPECT_EQ(rig.terminal.cursor_row, c.shell_row);
-    EXPECT_EQ(rig.terminal.cursor_column, 1);
+    EXPECT_EQ(rig.terminal.cursor_column, c.shell_column);
     EXPECT_EQ(rig.terminal.top, 1);
     EXPECT_EQ(rig.terminal.bottom(), c.terminal_rows) << "scroll region reset";
     EXPECT_EQ(rig.terminal.foreground, 39) << "colours reset";
     EXPECT_EQ(rig.terminal.background, 49);
     EXPECT_TRUE(rig.terminal.visible);
-    for (int row = 1; row < c.shell_row; ++row) {
+    for (int row = 1; row <= std::min(kTextRows, c.terminal_rows); ++row) {
       EXPECT_EQ(rig.terminal.at(row, 1).glyph, GlyphOf(rig.screen.at(row, 1).ch, true)) << row;
     }
     rig.screen.PrintLine("after the end");

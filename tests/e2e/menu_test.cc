@@ -69,6 +69,9 @@ TEST_F(MenuTest, EachQuitKeyEndsWithTheMenuLeftOnScreen) {
     EXPECT_EQ(status->code, 0) << quit;
     ExpectOnlyTheMenu(*session);
     EXPECT_TRUE(session->terminal().cursor_visible()) << quit;
+    // The cursor keeps its place behind the prompt: the shell goes on there.
+    EXPECT_EQ(session->terminal().cursor_row(), 7) << quit;
+    EXPECT_EQ(session->terminal().cursor_column(), 27) << quit;
   }
 }
 
