@@ -1,12 +1,8 @@
 #include "areas/add_area.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +13,7 @@
 #include "config/config.h"
 #include "console/console.h"
 #include "support/scripted_backend.h"
+#include "support/temp_dir.h"
 
 namespace varnock {
 namespace {
@@ -51,29 +48,13 @@ class RecordingBackend : public ScriptedBackend {
   std::array<int, kRows + 1> extent{};
 };
 
-std::optional<std::string> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 class AddAreaTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/varnock-dialogue-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    config_.MAXDIR = dir_ + "/";
+    config_.MAXDIR = dir_.path() + "/";
     config_.FILECTL = "FILEAREA.CTL";
     config_.MAXVER = 2;
-    path_ = dir_ + "/FILEAREA.CTL";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void Answer(const std::string& value) { backend_.Type(value + "\r"); }
   // Answers the fields before field (0-based) with short values.
@@ -92,8 +73,8 @@ class AddAreaTest : public testing::Test {
   std::string Row(int row) const { return console_.screen().RowText(row); }
   int ColourAt(int row, int column) const { return console_.screen().at(row, column).colour; }
 
-  std::string dir_;
-  std::string path_;
+  TempDir dir_{"varnock-dialogue-"};
+  std::string path_ = dir_.Path("FILEAREA.CTL");
   Config config_;
   RecordingBackend backend_;
   Console console_{backend_};
@@ -230,8 +211,8 @@ TEST_F(AddAreaTest, MenuAtTheAccessLevelOpensTheQuickChooseList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     config_.MAXVER = static_cast<int16_t>(c.maxver);
-    fs::remove(dir_ + "/access.ctl");
-    if (c.access_ctl) WriteBytes(dir_ + "/access.ctl", *c.access_ctl);
+    fs::remove(dir_.Path("access.ctl"));
+    if (c.access_ctl) dir_.Write("access.ctl", *c.access_ctl);
     Answer("1");
     Answer("MENU");
     backend_.Press(ExtendedKey(scan::kDown));
@@ -252,7 +233,7 @@ TEST_F(AddAreaTest, MenuAtTheAccessLevelOpensTheQuickChooseList) {
 
 TEST_F(AddAreaTest, AnACCESSCTLThatCannotBeReadGivesTheStandardList) {
   config_.MAXVER = 3;
-  fs::create_directory(dir_ + "/ACCESS.CTL");
+  fs::create_directory(dir_.Path("ACCESS.CTL"));
   Answer("1");
   Answer("menu");
   backend_.Type("k");

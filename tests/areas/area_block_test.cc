@@ -1,10 +1,6 @@
 #include "areas/area_block.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +10,7 @@
 #include "config/config.h"
 #include "console/console.h"
 #include "support/scripted_backend.h"
+#include "support/temp_dir.h"
 
 namespace varnock {
 namespace {
@@ -30,32 +27,16 @@ std::string ToLf(std::string text) {
   return lf;
 }
 
-std::optional<std::string> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 class AreaBlockTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/varnock-block-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    config_.MAXDIR = dir_ + "/";
+    config_.MAXDIR = dir_.path() + "/";
     config_.FILECTL = "FILEAREA.CTL";
     config_.MAXVER = 2;
-    path_ = dir_ + "/FILEAREA.CTL";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  std::string dir_;
-  std::string path_;
+  TempDir dir_{"varnock-block-"};
+  std::string path_ = dir_.Path("FILEAREA.CTL");
   Config config_;
   ScriptedBackend backend_;
   Console console_{backend_};
@@ -153,7 +134,7 @@ TEST_F(AreaBlockTest, WriteReportsProgressAndPauses) {
 }
 
 TEST_F(AreaBlockTest, MissingDirectoryStopsAfterPleaseWait) {
-  config_.MAXDIR = dir_ + "/NOSUCH/";
+  config_.MAXDIR = dir_.Path("NOSUCH/");
   try {
     WriteAreaBlock(console_, AreaEntry{}, config_);
     FAIL() << "no error";
@@ -163,7 +144,7 @@ TEST_F(AreaBlockTest, MissingDirectoryStopsAfterPleaseWait) {
   EXPECT_EQ(console_.screen().RowText(2), "Please wait ........");
   EXPECT_EQ(console_.screen().RowText(3), "");
   EXPECT_EQ(backend_.slept, 0);
-  EXPECT_FALSE(fs::exists(dir_ + "/NOSUCH"));
+  EXPECT_FALSE(dir_.Exists("NOSUCH"));
 }
 
 TEST_F(AreaBlockTest, PreviewShowsBothDialects) {

@@ -1,10 +1,7 @@
 #include "config/config.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -17,6 +14,7 @@
 #include "console/console.h"
 #include "console/fatal_error.h"
 #include "support/scripted_backend.h"
+#include "support/temp_dir.h"
 
 namespace varnock {
 
@@ -48,36 +46,6 @@ Config NoFileConfig() {
   config.COLOUR7 = 7;
   return config;
 }
-
-// A fresh directory with an upper-case name; removed with its content.
-class TempDir {
- public:
-  TempDir() {
-    static int count = 0;
-    path_ = "/tmp/VARNOCK-CONFIG-" + std::to_string(getpid()) + "-" + std::to_string(++count);
-    fs::remove_all(path_);
-    fs::create_directory(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-
-  const std::string& path() const { return path_; }
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
-
- private:
-  std::string path_;
-};
 
 const std::vector<std::string> kNotice = {
     "You have not yet installed the environment label for the configuration! ",
@@ -143,7 +111,9 @@ class ReadConfigTest : public testing::Test {
     return Read();
   }
 
-  TempDir dir_;
+  // Upper case, so that the probe's upper-case form of a path in it names the
+  // same entries.
+  TempDir dir_{"VARNOCK-CONFIG-", TempDir::Letters::kUpper};
   ScriptedBackend backend_;
   Console console_;
 

@@ -7,7 +7,6 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "console/fatal_error.h"
+#include "support/temp_dir.h"
 
 namespace varnock {
 namespace {
@@ -22,39 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh directory with an upper-case name, so that the probe's upper-case
-// form of a path in it names the same entries; removed with its content.
-class TempDir {
- public:
-  TempDir() {
-    static int count = 0;
-    path_ = "/tmp/VARNOCK-PROBE-" + std::to_string(getpid()) + "-" + std::to_string(++count);
-    fs::remove_all(path_);
-    fs::create_directory(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
-
- private:
-  std::string path_;
-};
+// form of a path in it names the same entries.
+TempDir ProbeDir() { return TempDir("VARNOCK-PROBE-", TempDir::Letters::kUpper); }
 
 // The FatalError that probing name throws, if any.
 std::optional<FatalError> ProbeError(std::string name) {
@@ -96,7 +65,7 @@ TEST(ProbeNameRules, RefusedNamesTouchNothing) {
       {"VARNOCK.CFG\n", probe::kBadName},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    TempDir dir = ProbeDir();
     std::string name = dir.Path(c.name_in_dir);
     EXPECT_EQ(ProbeFile(name), c.expected) << name;
     EXPECT_TRUE(dir.Entries().empty()) << name;
@@ -141,7 +110,7 @@ TEST(ProbeNameRules, NameComesBackInUpperCase) {
     EXPECT_EQ(name, c.upper);
   }
 
-  TempDir dir;
+  TempDir dir = ProbeDir();
   dir.Write("VARNOCK.CFG", "x");
   std::string name = dir.Path("varnock.cfg");
   EXPECT_EQ(ProbeFile(name), probe::kHasContent);
@@ -153,7 +122,7 @@ TEST(ProbeNameRules, NameComesBackInUpperCase) {
 TEST(ProbeFile, MissingFileIsCreatedAndRemovedAgain) {
   // Blanks, "+", "=" and square brackets are allowed in names.
   for (const std::string file : {"NEW.CFG", "A B.CFG", "A+B=C.CFG", "[VARNOCK].CFG"}) {
-    TempDir dir;
+    TempDir dir = ProbeDir();
     std::string name = dir.Path(file);
     EXPECT_EQ(ProbeFile(name), probe::kNoFile) << file;
     EXPECT_TRUE(dir.Entries().empty()) << file;
@@ -162,7 +131,7 @@ TEST(ProbeFile, MissingFileIsCreatedAndRemovedAgain) {
 
 TEST(ProbeFile, EmptyFileIsDeleted) {
   for (const std::string file : {"VARNOCK.CFG", "varnock.cfg", "Varnock.Cfg"}) {
-    TempDir dir;
+    TempDir dir = ProbeDir();
     dir.Write(file, "");
     std::string name = dir.Path("Varnock.Cfg");
     EXPECT_EQ(ProbeFile(name), probe::kNoFile) << file;
@@ -182,7 +151,7 @@ TEST(ProbeFile, FileWithContentIsLeftAsItWas) {
       {"MORE=N", fs::perms::none},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    TempDir dir = ProbeDir();
     dir.Write("A+B.CFG", c.content);
     fs::permissions(dir.Path("A+B.CFG"), c.perms);
     struct stat before;
@@ -209,7 +178,7 @@ TEST(ProbeFile, ReadOnlyEmptyFileIsNotDeleted) {
   for (const fs::perms perms : {fs::perms::owner_read | fs::perms::group_read |
                                     fs::perms::others_read,
                                 fs::perms::none}) {
-    TempDir dir;
+    TempDir dir = ProbeDir();
     dir.Write("RO.CFG", "");
     fs::permissions(dir.Path("RO.CFG"), perms);
     ExpectProbeError(dir.Path("RO.CFG"), error::kPathFileAccess);
@@ -218,14 +187,14 @@ TEST(ProbeFile, ReadOnlyEmptyFileIsNotDeleted) {
 }
 
 TEST(ProbeFile, MissingDirectoryIsPathNotFound) {
-  TempDir dir;
+  TempDir dir = ProbeDir();
   ExpectProbeError(dir.Path("NODIR/VARNOCK.CFG"), error::kPathNotFound);
   ExpectProbeError(dir.Path("NODIR\\DEEPER\\VARNOCK.CFG"), error::kPathNotFound);
   EXPECT_TRUE(dir.Entries().empty());
 }
 
 TEST(ProbeFile, NoRegularFileIsAnAccessError) {
-  TempDir dir;
+  TempDir dir = ProbeDir();
   fs::create_directory(dir.Path("SUBDIR"));
   ASSERT_EQ(mkfifo(dir.Path("FIFO").c_str(), 0666), 0);
   fs::create_symlink(dir.Path("TARGET.CFG"), dir.Path("DANGLING.CFG"));
@@ -248,7 +217,7 @@ TEST(ProbeFile, NoRegularFileIsAnAccessError) {
 }
 
 TEST(ProbeFile, LinkToFileIsFollowed) {
-  TempDir dir;
+  TempDir dir = ProbeDir();
   dir.Write("REAL.CFG", "MAXVER=3");
   fs::create_symlink(dir.Path("REAL.CFG"), dir.Path("LINK.CFG"));
   std::string name = dir.Path("LINK.CFG");

@@ -2,34 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace varnock {
 namespace {
-
-// A fresh directory, removed with its content at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varnock-os-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 struct ErrnoCase {
   int errno_value;
@@ -78,7 +61,7 @@ TEST(ErrorNumberForTest, MapsErrnoByOperation) {
       {EBADF, FileOp::kClose, error::kDeviceIo},
       {EFBIG, FileOp::kOpenRead, error::kFileNotFound},
   };
-  TempDir dir;
+  TempDir dir("varnock-os-");
   ASSERT_FALSE(dir.path().empty());
   const std::string file = dir.path() + "/FILEAREA.CTL";
   for (const ErrnoCase& c : cases) {
@@ -89,7 +72,7 @@ TEST(ErrorNumberForTest, MapsErrnoByOperation) {
 }
 
 TEST(ErrorNumberForTest, MissingDirectoryIsPathNotFound) {
-  TempDir dir;
+  TempDir dir("varnock-os-");
   ASSERT_FALSE(dir.path().empty());
   ASSERT_EQ(mkdir((dir.path() + "/sub").c_str(), 0700), 0);
   ASSERT_EQ(close(creat((dir.path() + "/plain").c_str(), 0600)), 0);

@@ -2,14 +2,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -19,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "console/fatal_error.h"
+#include "support/temp_dir.h"
 
 namespace varnock {
 namespace {
@@ -28,27 +27,8 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kLines = {"", "", "Area FILES", "        Download        /srv/files",
                                          "End Area"};
 
-std::optional<std::string> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 class AppendTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/varnock-append-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    path_ = dir_ + "/FILEAREA.CTL";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // The error number AppendLines throws, 0 when it returns.
   int AppendError(const std::string& path) {
     try {
@@ -59,8 +39,8 @@ class AppendTest : public testing::Test {
     return 0;
   }
 
-  std::string dir_;
-  std::string path_;
+  TempDir dir_{"varnock-append-"};
+  std::string path_ = dir_.Path("FILEAREA.CTL");
 };
 
 TEST_F(AppendTest, FollowsTheLineEndsOfTheFile) {
@@ -100,7 +80,7 @@ TEST_F(AppendTest, KeepsInodeModeAndSignalState) {
   ASSERT_EQ(stat(path_.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mode, before.st_mode);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1)
       << "no backup or temporary file";
   sigset_t mask;
   sigprocmask(SIG_SETMASK, nullptr, &mask);
@@ -148,7 +128,7 @@ TEST_F(AppendTest, RefusesWhatCannotBeWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = c.make(dir_);
+    const std::string path = c.make(dir_.path());
     const bool regular = fs::is_regular_file(path);
     const auto before = regular ? ReadBytes(path) : std::nullopt;
     EXPECT_EQ(AppendError(path), c.expected);
@@ -156,8 +136,8 @@ TEST_F(AppendTest, RefusesWhatCannotBeWritten) {
       EXPECT_EQ(ReadBytes(path), before);
     }
   }
-  EXPECT_FALSE(fs::exists(dir_ + "/NOSUCH"));
-  EXPECT_FALSE(fs::exists(dir_ + "/NOWHERE"));
+  EXPECT_FALSE(dir_.Exists("NOSUCH"));
+  EXPECT_FALSE(dir_.Exists("NOWHERE"));
 }
 
 // Runs the append in a child process whose files may not grow beyond limit

@@ -9,10 +9,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace varnock {
 namespace {
@@ -31,24 +32,14 @@ std::vector<std::string> ReadAll(InputFile& file) {
 
 class InputFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "varnock-input-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
   void TearDown() override {
     if (socket_ >= 0) close(socket_);
-    fs::remove_all(root_);
-  }
-
-  void Write(const std::string& name, const std::string& content) {
-    std::ofstream(root_ + "/" + name, std::ios::binary) << content;
   }
 
   void MakeSocket(const std::string& name) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string path = root_ + "/" + name;
+    const std::string path = dir_.Path(name);
     ASSERT_LT(path.size(), sizeof(address.sun_path));
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -66,32 +57,32 @@ class InputFileTest : public testing::Test {
     }
   }
 
-  std::string root_;
+  TempDir dir_{"varnock-input-"};
   int socket_ = -1;
 };
 
 TEST_F(InputFileTest, ReadsTheLinesOfAFile) {
   using namespace std::string_literals;
-  Write("areas.ctl", "one\r\ntwo\nthr\0ee\x1ajunk\r\n"s);
-  InputFile file(root_ + "/areas.ctl");
-  EXPECT_EQ(file.host_path(), root_ + "/areas.ctl");
+  dir_.Write("areas.ctl", "one\r\ntwo\nthr\0ee\x1ajunk\r\n"s);
+  InputFile file(dir_.Path("areas.ctl"));
+  EXPECT_EQ(file.host_path(), dir_.Path("areas.ctl"));
   EXPECT_EQ(ReadAll(file), (std::vector<std::string>{"one", "two", "three"}));
 }
 
 TEST_F(InputFileTest, FindsALowerCaseFileThroughAnUpperCaseDosPath) {
-  fs::create_directory(root_ + "/max");
-  Write("max/filearea.ctl", "Area Files\r\n");
-  std::string dos = "C:" + root_ + "\\MAX\\FILEAREA.CTL";
+  fs::create_directory(dir_.Path("max"));
+  dir_.Write("max/filearea.ctl", "Area Files\r\n");
+  std::string dos = "C:" + dir_.path() + "\\MAX\\FILEAREA.CTL";
   std::replace(dos.begin(), dos.end(), '/', '\\');
   InputFile file(dos);
-  EXPECT_EQ(file.host_path(), root_ + "/max/filearea.ctl");
+  EXPECT_EQ(file.host_path(), dir_.Path("max/filearea.ctl"));
   EXPECT_EQ(ReadAll(file), std::vector<std::string>{"Area Files"});
 }
 
 struct FailureCase {
   std::string name;
   std::function<void()> make;
-  std::string path;  // below root_
+  std::string path;  // below the directory
   int number;
 };
 
@@ -99,17 +90,17 @@ TEST_F(InputFileTest, RefusesWhatIsNoReadableTextFile) {
   const std::vector<FailureCase> cases = {
       {"missing file", nullptr, "/NONE.CTL", error::kFileNotFound},
       {"missing directory", nullptr, "/NODIR/NONE.CTL", error::kPathNotFound},
-      {"directory", [this] { fs::create_directory(root_ + "/dir"); }, "/dir",
+      {"directory", [this] { fs::create_directory(dir_.Path("dir")); }, "/dir",
        error::kPathFileAccess},
       // Opening a FIFO without a writer would wait forever if it blocked.
-      {"FIFO", [this] { ASSERT_EQ(mkfifo((root_ + "/fifo").c_str(), 0600), 0); },
+      {"FIFO", [this] { ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0600), 0); },
        "/fifo", error::kPathFileAccess},
       {"socket", [this] { MakeSocket("sock"); }, "/sock", error::kPathFileAccess},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.make) c.make();
-    EXPECT_EQ(OpenError(root_ + c.path), c.number);
+    EXPECT_EQ(OpenError(dir_.path() + c.path), c.number);
   }
 }
 
@@ -120,19 +111,19 @@ TEST_F(InputFileTest, RefusesADevice) {
 
 TEST_F(InputFileTest, RefusesAFileWithoutReadPermission) {
   if (geteuid() == 0) GTEST_SKIP() << "root may read any file";
-  Write("secret.ctl", "x\r\n");
-  ASSERT_EQ(chmod((root_ + "/secret.ctl").c_str(), 0200), 0);
-  EXPECT_EQ(OpenError(root_ + "/secret.ctl"), error::kPathFileAccess);
+  dir_.Write("secret.ctl", "x\r\n");
+  ASSERT_EQ(chmod(dir_.Path("secret.ctl").c_str(), 0200), 0);
+  EXPECT_EQ(OpenError(dir_.Path("secret.ctl")), error::kPathFileAccess);
 }
 
 TEST_F(InputFileTest, RefusesANameHoldingANul) {
-  Write("a", "x\r\n");
-  EXPECT_EQ(OpenError(root_ + std::string("/a\0b", 4)), error::kBadFileName);
+  dir_.Write("a", "x\r\n");
+  EXPECT_EQ(OpenError(dir_.path() + std::string("/a\0b", 4)), error::kBadFileName);
 }
 
 TEST_F(InputFileTest, FailureNamesTheGivenModule) {
   try {
-    InputFile file(root_ + "/NONE.CFG", Module::kSubIo);
+    InputFile file(dir_.Path("NONE.CFG"), Module::kSubIo);
     FAIL() << "opened a missing file";
   } catch (const FatalError& e) {
     EXPECT_EQ(e.number(), error::kFileNotFound);

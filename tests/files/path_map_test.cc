@@ -6,9 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace varnock {
 namespace {
@@ -26,23 +27,21 @@ std::string Dos(std::string path) {
 class PathMapTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "varnock-path-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::create_directories(root_ + "/max/sub");
-    std::ofstream(root_ + "/max/filearea.ctl") << "Area x\r\n";
-    for (const char* name : {"MAx", "Max", "mAX"}) fs::create_directories(root_ + "/multi/" + name);
-    std::ofstream(root_ + "/caf\xe9");
+    fs::create_directories(dir_.Path("max/sub"));
+    dir_.Write("max/filearea.ctl", "Area x\r\n");
+    for (const char* name : {"MAx", "Max", "mAX"}) {
+      fs::create_directories(dir_.Path("multi/" + std::string(name)));
+    }
+    dir_.Write("caf\xe9", "");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
-  std::string root_;
+  TempDir dir_{"varnock-path-"};
 };
 
 struct MapCase {
   std::string name;
-  std::string path;      // root_ is put in front
-  std::string expected;  // root_ is put in front
+  std::string path;      // the directory is put in front
+  std::string expected;  // the directory is put in front
   bool dos = false;      // the whole path written DOS style
 };
 
@@ -66,14 +65,14 @@ TEST_F(PathMapTest, MapsPathsInATree) {
   };
   for (const MapCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = c.dos ? Dos(root_ + c.path) : root_ + c.path;
-    EXPECT_EQ(MapPath(path), root_ + c.expected) << "path: " << path;
+    const std::string path = c.dos ? Dos(dir_.path() + c.path) : dir_.path() + c.path;
+    EXPECT_EQ(MapPath(path), dir_.path() + c.expected) << "path: " << path;
   }
 }
 
 TEST_F(PathMapTest, RelativePathStartsAtTheCurrentDirectory) {
   const fs::path before = fs::current_path();
-  fs::current_path(root_);
+  fs::current_path(dir_.path());
   const std::string mapped = MapPath("MAX\\FILEAREA.CTL");
   const std::string missing = MapPath("NEW.CTL");
   fs::current_path(before);
@@ -83,12 +82,12 @@ TEST_F(PathMapTest, RelativePathStartsAtTheCurrentDirectory) {
 
 TEST_F(PathMapTest, UnreadableDirectoryGivesNoMatch) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
-  ASSERT_EQ(chmod((root_ + "/max").c_str(), 0311), 0);
-  const std::string mapped = MapPath(root_ + "/max/FILEAREA.CTL");
-  const std::string exact = MapPath(root_ + "/max/filearea.ctl");
-  chmod((root_ + "/max").c_str(), 0755);
-  EXPECT_EQ(mapped, root_ + "/max/FILEAREA.CTL");
-  EXPECT_EQ(exact, root_ + "/max/filearea.ctl");
+  ASSERT_EQ(chmod(dir_.Path("max").c_str(), 0311), 0);
+  const std::string mapped = MapPath(dir_.Path("max/FILEAREA.CTL"));
+  const std::string exact = MapPath(dir_.Path("max/filearea.ctl"));
+  chmod(dir_.Path("max").c_str(), 0755);
+  EXPECT_EQ(mapped, dir_.Path("max/FILEAREA.CTL"));
+  EXPECT_EQ(exact, dir_.Path("max/filearea.ctl"));
 }
 
 TEST(PathMapRootTest, MapsRootsAndEmptyPaths) {

@@ -1,11 +1,8 @@
 #include "listing/list_areas.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +11,7 @@
 #include "console/console.h"
 #include "console/fatal_error.h"
 #include "support/scripted_backend.h"
+#include "support/temp_dir.h"
 
 namespace varnock {
 namespace {
@@ -114,29 +112,17 @@ Config ListingConfig(float more) {
 
 class ListAreasTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/varnock-listing-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    backend_.screen = &console_.screen();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string WriteFile(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
+  void SetUp() override { backend_.screen = &console_.screen(); }
 
   // Writes the control file and lists it with the keys typed ahead.
   void List(const std::string& bytes, const std::string& keys) {
     backend_.Type(keys);
-    ListAreas(console_, config_, WriteFile("FILEAREA.CTL", bytes));
+    ListAreas(console_, config_, dir_.Write("FILEAREA.CTL", bytes));
   }
 
   std::vector<PromptSeen> Prompts() const { return PromptsSeen(backend_.waits); }
 
-  std::string dir_;
+  TempDir dir_{"varnock-listing-"};
   RecordingBackend backend_;
   Console console_{backend_};
   Config config_ = ListingConfig(1);
@@ -240,7 +226,7 @@ TEST_F(ListAreasTest, PageEndsByTheThreeRules) {
     Config config = ListingConfig(1);
     backend.Type(std::string(c.prompts.size(), 'Y') + "x");
 
-    EXPECT_NO_THROW(ListAreas(console, config, WriteFile("FILEAREA.CTL", c.file)));
+    EXPECT_NO_THROW(ListAreas(console, config, dir_.Write("FILEAREA.CTL", c.file)));
 
     EXPECT_EQ(PromptsSeen(backend.waits), c.prompts);
     EXPECT_EQ(backend.keys_left(), 0u);
@@ -273,7 +259,7 @@ TEST_F(ListAreasTest, OnlyNEndsTheListingAtAPrompt) {
     backend.Press(c.key);
     backend.Type("x");
 
-    EXPECT_NO_THROW(ListAreas(console, config, WriteFile("FILEAREA.CTL", file)));
+    EXPECT_NO_THROW(ListAreas(console, config, dir_.Write("FILEAREA.CTL", file)));
 
     std::vector<std::string> expected_top;
     if (!c.stops) expected_top = LineNames(25, 30);
@@ -285,7 +271,7 @@ TEST_F(ListAreasTest, OnlyNEndsTheListingAtAPrompt) {
 }
 
 TEST_F(ListAreasTest, EqualsSwitchesToContinuousScrollForTheRunOfConfig) {
-  const std::string path = WriteFile("FILEAREA.CTL", NumberedLines(1, 40));
+  const std::string path = dir_.Write("FILEAREA.CTL", NumberedLines(1, 40));
   backend_.Type("=x");
   backend_.idle_polls = 17;  // in paging no poll comes; then one a scrolled line
   ListAreas(console_, config_, path);
@@ -345,7 +331,7 @@ TEST_F(ListAreasTest, SpeedKeysInContinuousScroll) {
     backend.Press(c.key);
     backend.Type("x");
 
-    EXPECT_NO_THROW(ListAreas(console, config, WriteFile("FILEAREA.CTL", "Area ONE\r\n")));
+    EXPECT_NO_THROW(ListAreas(console, config, dir_.Write("FILEAREA.CTL", "Area ONE\r\n")));
 
     EXPECT_EQ(config.CONTSPEED, c.expected_speed);
     EXPECT_EQ(backend.bells, c.beeps);
@@ -402,7 +388,7 @@ TEST_F(ListAreasTest, ListsUpToTheEndOfTheFile) {
     Config config = ListingConfig(1);
     backend.Type("x");
 
-    EXPECT_NO_THROW(ListAreas(console, config, WriteFile("FILEAREA.CTL", c.file)));
+    EXPECT_NO_THROW(ListAreas(console, config, dir_.Write("FILEAREA.CTL", c.file)));
 
     std::vector<std::string> expected = c.listed;
     expected.push_back("");
@@ -416,8 +402,8 @@ TEST_F(ListAreasTest, ListsUpToTheEndOfTheFile) {
 
 TEST_F(ListAreasTest, FileThatCannotBeOpenedIsAFatalError) {
   const std::vector<std::pair<std::string, int>> cases = {
-      {dir_ + "/MISSING.CTL", error::kFileNotFound},
-      {dir_ + "/NODIR/FILEAREA.CTL", error::kPathNotFound},
+      {dir_.Path("MISSING.CTL"), error::kFileNotFound},
+      {dir_.Path("NODIR/FILEAREA.CTL"), error::kPathNotFound},
   };
   for (const auto& [path, number] : cases) {
     SCOPED_TRACE(path);
@@ -431,8 +417,8 @@ TEST_F(ListAreasTest, FileThatCannotBeOpenedIsAFatalError) {
 }
 
 TEST_F(ListAreasTest, FindsTheFileThroughTheSettingsPath) {
-  WriteFile("filearea.ctl", "Area ONE\r\n");
-  std::string maxdir = dir_ + "/";
+  dir_.Write("filearea.ctl", "Area ONE\r\n");
+  std::string maxdir = dir_.path() + "/";
   for (char& c : maxdir) {
     if (c == '/') c = '\\';
   }
@@ -468,7 +454,7 @@ TEST_F(ListAreasTest, FirstLineFollowsTheMenuPrompt) {
     console.PrintText(menu_prompt);
     backend.Type("x");
 
-    ListAreas(console, config, WriteFile("FILEAREA.CTL", c.first_line + "\r\n"));
+    ListAreas(console, config, dir_.Write("FILEAREA.CTL", c.first_line + "\r\n"));
 
     EXPECT_EQ(TopRows(console.screen(), 2), c.rows);
   }
