@@ -76,7 +76,7 @@ Renderer::Renderer(bool utf8, CursorShapes shapes) : shapes_(shapes) {
   for (int byte = 0; byte < 256; ++byte) {
     const auto ch = static_cast<uint8_t>(byte);
     std::string glyph = utf8 ? std::string(Cp437Glyph(ch)) : std::string(1, AsciiStandIn(ch));
-    if (!IsPrintableGlyph(glyph, utf8)) glyph = "?";
+    if (!IsPrintableGlyph(glyph, utf8)) glyph.assign(1, '?');
     blank_[byte] = glyph == " ";
     glyphs_[byte] = std::move(glyph);
   }
@@ -166,6 +166,8 @@ void Renderer::BeforeScroll() {
   out_ += '\n';
   std::move(shadow_.begin() + 1, shadow_.begin() + bottom, shadow_.begin());
   shadow_[bottom - 1].fill(Cell{' ', kDefaultColour});
+  // On a short terminal a row the terminal never showed moves up into view.
+  if (bottom < kTextRows) dirty_[bottom - 1] = true;
 }
 
 void Renderer::OnBell() {
@@ -173,7 +175,11 @@ void Renderer::OnBell() {
 }
 
 void Renderer::OnPut(int row, int column) {
-  if (finished_ || full_ || screen_ == nullptr) return;
+  if (finished_ || screen_ == nullptr) return;
+  if (full_) {
+    dirty_[row - 1] = true;
+    return;
+  }
   EmitGlyph(screen_->at(row, column));
   line_open_ = true;
 }
@@ -217,15 +223,18 @@ void Renderer::ClearTerminal() {
 
 void Renderer::BlankShadow() {
   for (auto& row : shadow_) row.fill(Cell{' ', kDefaultColour});
+  dirty_.fill(true);
 }
 
 void Renderer::EmitRows(int first, int last) {
   const int last_row = std::min(last, VisibleRows());
   const int last_column = VisibleColumns();
   for (int row = first; row <= last_row; ++row) {
+    if (!dirty_[row - 1]) continue;
     for (int column = 1; column <= last_column; ++column) {
       if (!Same(row, column)) EmitCell(row, column);
     }
+    dirty_[row - 1] = false;
   }
 }
 

@@ -93,6 +93,8 @@ class Renderer : public ScreenObserver {
   std::array<std::string, 256> glyphs_;
   std::array<bool, 256> blank_{};
   Cells shadow_;
+  // Rows whose cells may differ from the shadow: only these are compared.
+  std::array<bool, kRows> dirty_{};
   std::string out_;
 
   int rows_ = kRows;

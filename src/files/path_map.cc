@@ -81,9 +81,9 @@ std::string MapPath(std::string_view path) {
   std::string mapped;
   if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') {
     path.remove_prefix(2);
-    mapped = "/";
+    mapped.assign(1, '/');
   } else if (!path.empty() && IsSeparator(path[0])) {
-    mapped = "/";
+    mapped.assign(1, '/');
   }
   bool exists = true;
   for (std::string_view component : SplitComponents(path)) {
