@@ -14,7 +14,6 @@ constexpr int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
                                      90, 94, 92, 96, 91, 95, 93, 97};
 
 // A shadow cell whose content on the terminal is not known.
-constexpr uint8_t kUnknownColour = 0xFF;
 
 // Re-sending unchanged cells is cheaper than a cursor move up to this size.
 constexpr size_t kMaxRewriteBytes = 4;
@@ -199,7 +198,6 @@ int Renderer::ScrollBottom() const { return std::min(rows_, kTextRows); }
 // Blank cells look alike whatever their colour: the background is always black.
 bool Renderer::Same(int row, int column) const {
   const Cell& shown = shadow_[row - 1][column - 1];
-  if (shown.colour == kUnknownColour) return false;
   const Cell& wanted = screen_->at(row, column);
   if (blank_[wanted.ch] && blank_[shown.ch]) return true;
   return wanted == shown;
@@ -278,8 +276,7 @@ bool Renderer::RewriteUpTo(int column) {
   std::string text;
   for (int at = column_; at < column; ++at) {
     const Cell& shown = shadow_[row_ - 1][at - 1];
-    if (shown.colour == kUnknownColour) return false;
-    if (!blank_[shown.ch] && shown.colour != colour_) return false;
+      if (!blank_[shown.ch] && shown.colour != colour_) return false;
     text += glyphs_[shown.ch];
     if (text.size() > kMaxRewriteBytes) return false;
   }
