@@ -13,8 +13,6 @@ namespace {
 constexpr int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
                                      90, 94, 92, 96, 91, 95, 93, 97};
 
-// A shadow cell whose content on the terminal is not known.
-
 // Re-sending unchanged cells is cheaper than a cursor move up to this size.
 constexpr size_t kMaxRewriteBytes = 4;
 
