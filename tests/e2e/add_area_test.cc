@@ -282,24 +282,6 @@ std::set<std::string> EntriesOf(const std::filesystem::path& directory) {
   return names;
 }
 
-// The fatal report drops keys typed during its short pause, so a key is
-// typed again until the program has ended.
-std::optional<ExitStatus> AnswerReport(TerminalSession& session) {
-  for (int attempt = 0; attempt < 60; ++attempt) {
-    session.Type(" ");
-    if (std::optional<ExitStatus> status = session.WaitExit(milliseconds(250))) return status;
-  }
-  return std::nullopt;
-}
-
-void QuitFromMenu(TerminalSession& session) {
-  session.Type("q");
-  std::optional<ExitStatus> status = session.WaitExit();
-  ASSERT_TRUE(status) << session.Dump();
-  EXPECT_TRUE(status->exited);
-  EXPECT_EQ(status->code, 0);
-}
-
 class AddAreaTest : public ::testing::Test {
  protected:
   // The program at its menu, after the notice when there are no settings.

@@ -61,46 +61,12 @@ bool MenuShown(const VirtualTerminal& terminal) {
   return true;
 }
 
-// The process is blocked until input comes: in read(2), or in poll(2),
-// ppoll(2), select(2) or pselect6(2) without a timeout (x86-64 system call
-// numbers from /proc). Elsewhere any sleep in the kernel counts.
-bool AtKeyWait(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-  std::string number_text;
-  std::vector<unsigned long long> args;
-  if (!(file >> number_text) || number_text == "running") return false;
-  std::string arg;
-  while (file >> arg) args.push_back(std::stoull(arg, nullptr, 16));
-#if defined(__x86_64__)
-  if (args.size() < 6) return false;
-  switch (std::stol(number_text)) {
-    case 0:  // read
-      return true;
-    case 7:  // poll(fds, count, timeout)
-      return static_cast<int>(args[2]) < 0;
-    case 271:  // ppoll(fds, count, timeout, mask, size)
-      return args[2] == 0;
-    case 23:   // select(count, read, write, except, timeout)
-    case 270:  // pselect6
-      return args[4] == 0;
-    default:
-      return false;
-  }
-#else
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  size_t end_of_name = text.rfind(')');
-  return end_of_name != std::string::npos && end_of_name + 2 < text.size() &&
-         text[end_of_name + 2] == 'S';
-#endif
-}
-
 // Waits until the program rests at a key wait with either screen drawn, so
 // that a program that does not wait after the notice is caught at the menu.
 bool WaitForRestingScreen(TerminalSession& session) {
   return session.WaitUntil([&] {
     const VirtualTerminal& terminal = session.terminal();
-    return (NoticeShown(terminal) || MenuShown(terminal)) && AtKeyWait(session.process().pid());
+    return (NoticeShown(terminal) || MenuShown(terminal)) && session.process().Blocked();
   });
 }
 
@@ -134,24 +100,6 @@ SpawnOptions BehindShellPrompt(SpawnOptions options, const std::string& prompt) 
   argv.insert(argv.end(), options.argv.begin(), options.argv.end());
   options.argv = argv;
   return options;
-}
-
-// The fatal report drops keys typed during its short pause, so a key is
-// typed again until the program has ended.
-std::optional<ExitStatus> AnswerReport(TerminalSession& session) {
-  for (int attempt = 0; attempt < 60; ++attempt) {
-    session.Type(" ");
-    if (std::optional<ExitStatus> status = session.WaitExit(milliseconds(250))) return status;
-  }
-  return std::nullopt;
-}
-
-void QuitFromMenu(TerminalSession& session) {
-  session.Type("q");
-  std::optional<ExitStatus> status = session.WaitExit();
-  ASSERT_TRUE(status) << session.Dump();
-  EXPECT_TRUE(status->exited);
-  EXPECT_EQ(status->code, 0);
 }
 
 // --- No usable configuration file: the notice. ---

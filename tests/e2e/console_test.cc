@@ -130,9 +130,9 @@ TEST(PtyHarness, CountsBytesAndDrainsAChattyChild) {
 }
 
 TEST(PtyHarness, HangUpAndDeadlinesEndWaits) {
-  SpawnOptions sleeper;
-  sleeper.argv = {"/bin/sleep", "60"};
-  TerminalSession session(sleeper);
+  SpawnOptions reader;
+  reader.argv = {"/bin/cat"};  // waits for input until the line hangs up
+  TerminalSession session(reader);
   EXPECT_FALSE(session.WaitUntil([] { return false; }, milliseconds(100)));
   EXPECT_TRUE(session.WaitUntil([&] { return session.process().Blocked(); }));
   session.process().CloseMaster();

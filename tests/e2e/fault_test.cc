@@ -71,16 +71,6 @@ std::string AreasFile(int count) {
   return DosLines(lines);
 }
 
-// The fatal report drops keys typed during its short pause, so a key is
-// typed again until the program has ended.
-std::optional<ExitStatus> AnswerReport(TerminalSession& session) {
-  for (int attempt = 0; attempt < 60; ++attempt) {
-    session.Type(" ");
-    if (std::optional<ExitStatus> status = session.WaitExit(milliseconds(250))) return status;
-  }
-  return std::nullopt;
-}
-
 // From the menu to the confirmation question with the answers A to E.
 void AnswerTheDialogue(TerminalSession& session) {
   session.Type("1");

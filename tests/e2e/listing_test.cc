@@ -115,16 +115,6 @@ void ExpectQuitWithStatusZero(TerminalSession& session) {
   EXPECT_EQ(status->code, 0);
 }
 
-// The fatal report drops keys typed during its short pause, so a key is
-// typed again until the program has ended.
-std::optional<ExitStatus> AnswerReport(TerminalSession& session) {
-  for (int attempt = 0; attempt < 60; ++attempt) {
-    session.Type(" ");
-    if (std::optional<ExitStatus> status = session.WaitExit(milliseconds(250))) return status;
-  }
-  return std::nullopt;
-}
-
 // --- A real-looking control file, page by page. ---
 
 // Two areas fill the first page (its second area end line ends it), the

@@ -14,7 +14,9 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -228,14 +230,41 @@ void PtyProcess::Kill(int signal_number) {
   if (!status_) kill(pid_, signal_number);
 }
 
+// Read from /proc: in read(2), or in poll(2), ppoll(2), select(2) or
+// pselect6(2) without a timeout (x86-64 system call numbers). Elsewhere any
+// sleep in the kernel counts.
 bool PtyProcess::Blocked() const {
   if (status_) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  const std::string proc = "/proc/" + std::to_string(pid_);
+#if defined(__x86_64__)
+  std::ifstream file(proc + "/syscall");
+  std::string number_text;
+  if (!(file >> number_text) || number_text == "running") return false;
+  std::vector<unsigned long long> args;
+  std::string arg;
+  while (file >> arg) args.push_back(std::stoull(arg, nullptr, 16));
+  if (args.size() < 6) return false;
+  switch (std::stol(number_text)) {
+    case 0:  // read
+      return true;
+    case 7:  // poll(fds, count, timeout)
+      return static_cast<int>(args[2]) < 0;
+    case 271:  // ppoll(fds, count, timeout, mask, size)
+      return args[2] == 0;
+    case 23:   // select(count, read, write, except, timeout)
+    case 270:  // pselect6
+      return args[4] == 0;
+    default:
+      return false;
+  }
+#else
+  std::ifstream stat(proc + "/stat");
   std::string line;
   std::getline(stat, line);
-  size_t name_end = line.rfind(')');
+  const size_t name_end = line.rfind(')');
   return name_end != std::string::npos && name_end + 2 < line.size() &&
          line[name_end + 2] == 'S';
+#endif
 }
 
 std::optional<termios> PtyProcess::CurrentTermios() const {

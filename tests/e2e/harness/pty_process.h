@@ -62,8 +62,8 @@ class PtyProcess {
   // keeping its output for Read meanwhile (so a chatty child cannot block).
   std::optional<ExitStatus> WaitExit(milliseconds timeout);
   bool exited() const { return status_.has_value(); }
-  // The child sleeps in the kernel (at a key wait or in a pause) instead of
-  // running; read from /proc, so only a hint that it has caught up.
+  // The child waits for input without a time limit (a key wait), so it has
+  // caught up with what it was sent.
   bool Blocked() const;
 
   // Hangs the terminal up, as a dropped line does.

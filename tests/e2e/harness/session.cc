@@ -1,5 +1,7 @@
 #include "harness/session.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -118,6 +120,22 @@ void SetVariable(std::vector<std::string>& env, std::string_view name, std::stri
 
 void RemoveVariable(std::vector<std::string>& env, std::string_view name) {
   std::erase_if(env, [&](const std::string& entry) { return StartsWithName(entry, name); });
+}
+
+std::optional<ExitStatus> AnswerReport(TerminalSession& session) {
+  for (int attempt = 0; attempt < 60; ++attempt) {
+    session.Type(" ");
+    if (std::optional<ExitStatus> status = session.WaitExit(milliseconds(250))) return status;
+  }
+  return std::nullopt;
+}
+
+void QuitFromMenu(TerminalSession& session) {
+  session.Type("q");
+  std::optional<ExitStatus> status = session.WaitExit();
+  ASSERT_TRUE(status) << session.Dump();
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 0);
 }
 
 }  // namespace varnock::e2e

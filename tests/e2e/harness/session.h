@@ -52,6 +52,13 @@ class TerminalSession {
   std::string output_;
 };
 
+// The fatal report drops keys typed during its short pause, so a key is
+// typed again until the program has ended; nullopt when it never does.
+std::optional<ExitStatus> AnswerReport(TerminalSession& session);
+
+// Quits at the main menu and expects exit status 0.
+void QuitFromMenu(TerminalSession& session);
+
 // The rows of the main menu, 1 to 7.
 const std::vector<std::string>& MainMenuRows();
 
