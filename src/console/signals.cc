@@ -42,6 +42,9 @@ struct Guard {
 };
 
 Guard guard;
+// The fatal handlers run here, so that a stack overflow (SIGSEGV on a full
+// stack) still gives the terminal back.
+alignas(16) char alternate_stack[64 * 1024];
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 
@@ -106,6 +109,16 @@ void Install(int slot, int signal_number, void (*handler)(int), int flags) {
   guard.handled[slot] = sigaction(signal_number, &action, &guard.previous[slot]) == 0;
 }
 
+// Keeps a stack that someone else (a sanitizer, say) has already set up.
+void UseAlternateStack() {
+  stack_t current {};
+  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
+  stack_t ours {};
+  ours.ss_sp = alternate_stack;
+  ours.ss_size = sizeof(alternate_stack);
+  sigaltstack(&ours, nullptr);
+}
+
 }  // namespace
 
 void InstallTerminalGuard(int tty_fd, const termios* settings, int out_fd) {
@@ -119,7 +132,8 @@ void InstallTerminalGuard(int tty_fd, const termios* settings, int out_fd) {
   continued = 0;
   guard.armed = true;
   int slot = 0;
-  for (int signal_number : kFatalSignals) Install(slot++, signal_number, OnFatalSignal, 0);
+  UseAlternateStack();
+  for (int signal_number : kFatalSignals) Install(slot++, signal_number, OnFatalSignal, SA_ONSTACK);
   Install(slot++, SIGTSTP, OnStopSignal, SA_RESTART);
   Install(slot++, SIGCONT, OnNotedSignal, SA_RESTART);
   Install(slot++, SIGWINCH, OnNotedSignal, SA_RESTART);

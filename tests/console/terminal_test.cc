@@ -319,6 +319,34 @@ TEST_F(TerminalSignalDeathTest, AFatalSignalRestoresTheTerminalAndEndsByThatSign
   }
 }
 
+// Recurses until the stack is full; the volatile limit keeps the compiler
+// from seeing that it never returns.
+volatile int overflow_limit = -1;
+int Overflow(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (depth == overflow_limit) return frame[0];
+  return Overflow(depth + 1) + frame[0];
+}
+
+TEST_F(TerminalSignalDeathTest, AStackOverflowStillRestoresTheTerminal) {
+  // Ends by SIGSEGV, or through a sanitizer's report with a failure status.
+  const auto died = [](int status) {
+    return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+  };
+  EXPECT_EXIT(
+      {
+        stack_t none{};  // the test runner's own signal stack, if any, is not ours to rely on
+        none.ss_flags = SS_DISABLE;
+        sigaltstack(&none, nullptr);
+        TerminalBackend backend(slave_, slave_);
+        backend.Start();
+        std::_Exit(Overflow(1) == 0 ? 0 : 0);
+      },
+      died, "");
+  EXPECT_TRUE(SameSettings(Settings(), original_));
+}
+
 TEST_F(TerminalSignalDeathTest, AnEscapingExceptionRestoresTheTerminal) {
   EXPECT_EXIT(
       {
