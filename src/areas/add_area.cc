@@ -10,6 +10,7 @@
 #include "areas/area_entry.h"
 #include "config/config.h"
 #include "console/console.h"
+#include "console/text.h"
 #include "files/input_file.h"
 
 namespace varnock {
@@ -92,15 +93,9 @@ const std::vector<std::string_view>& HelpLines(AreaField field) {
   return kUploadDir;
 }
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The whole value, a to z taken as A to Z, equals the keyword.
 bool IsKeyword(std::string_view value, std::string_view keyword) {
-  if (value.size() != keyword.size()) return false;
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (AsciiUpper(value[i]) != keyword[i]) return false;
-  }
-  return true;
+  return AsciiUpper(value) == keyword;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

@@ -8,6 +8,7 @@
 #include "config/number.h"
 #include "config/probe.h"
 #include "console/console.h"
+#include "console/text.h"
 #include "files/input_file.h"
 #include "files/line_reader.h"
 
@@ -54,11 +55,7 @@ std::string Normalise(std::string_view raw_line) {
   const size_t first = raw_line.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   const size_t last = raw_line.find_last_not_of(' ');
-  std::string line(raw_line.substr(first, last - first + 1));
-  for (char& c : line) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return line;
+  return AsciiUpper(raw_line.substr(first, last - first + 1));
 }
 
 // The rest of line when it begins with key.

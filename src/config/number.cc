@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "console/fatal_error.h"
+#include "console/text.h"
 
 namespace varnock {
 namespace {
@@ -27,11 +28,10 @@ constexpr double kSingleLimit = 0x1.ffffffp127;
 bool IsLeadingBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsInnerBlank(char c) { return IsLeadingBlank(c) || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The value of c as a digit in base, or -1.
 int DigitValue(char c, int base) {
-  c = Upper(c);
+  c = AsciiUpper(c);
   int value = -1;
   if (IsDigit(c)) value = c - '0';
   if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
@@ -159,7 +159,7 @@ double ReadDecimal(std::string_view text) {
   }
   if (!any_digit) return 0.0;
   int64_t exponent = 0;
-  c = Upper(c);
+  c = AsciiUpper(c);
   if (c == 'E' || c == 'D') {
     cursor.Next();
     exponent = ReadExponent(cursor);
@@ -176,7 +176,7 @@ double ReadNumber(std::string_view text) {
   text.remove_prefix(start);
   if (text.empty() || text[0] != '&') return ReadDecimal(text);
   text.remove_prefix(1);
-  const char kind = text.empty() ? '\0' : Upper(text[0]);
+  const char kind = text.empty() ? '\0' : AsciiUpper(text[0]);
   if (kind == 'H') return ReadIntegerConstant(text.substr(1), 16);
   if (kind == 'O') return ReadIntegerConstant(text.substr(1), 8);
   return ReadIntegerConstant(text, 8);

@@ -11,6 +11,7 @@
 
 #include "console/fatal_error.h"
 #include "console/os_error.h"
+#include "console/text.h"
 #include "files/path_map.h"
 
 namespace varnock {
@@ -18,12 +19,6 @@ namespace {
 
 // The characters no name may hold. "/" is a separator here, as "\" is.
 constexpr std::string_view kForbidden("?*,;<>|\"\0\r\n", 11);
-
-void UpperCase(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
 
 // The rules that need only the text: no directory or drive, no leading
 // point, no ":.", no forbidden character.
@@ -76,7 +71,7 @@ int OpenShared(const std::string& host_path, bool existed) {
 }  // namespace
 
 int16_t ProbeFile(std::string& name) {
-  UpperCase(name);
+  name = AsciiUpper(name);
   if (name.empty()) return probe::kEmptyName;
   if (BreaksNameRule(name)) return probe::kBadName;
 

@@ -6,6 +6,7 @@
 
 #include "config/config.h"
 #include "console/console.h"
+#include "console/text.h"
 #include "files/input_file.h"
 
 namespace varnock {
@@ -44,11 +45,7 @@ struct Listing {
 // The start of the match text: only as much as the longest keyword needs,
 // letters a to z turned into A to Z.
 std::string MatchStart(std::string_view text) {
-  std::string match(text.substr(0, kLongestKeyword));
-  for (char& c : match) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return match;
+  return AsciiUpper(text.substr(0, kLongestKeyword));
 }
 
 bool PageDue(const Listing& listing, LineClass line_class) {
