@@ -33,7 +33,7 @@ Result Decode(std::string_view bytes, bool utf8, size_t piece) {
     int timeout = decoder.PendingTimeoutMs();
     Check(timeout == -1 || (timeout > 0 && timeout <= 5000));
   }
-  decoder.Expire(result.keys);
+  result.unmapped += decoder.Expire(result.keys);
   Check(decoder.PendingTimeoutMs() == -1);
   return result;
 }
@@ -43,7 +43,7 @@ Result DecodeCut(std::string_view bytes, bool utf8, size_t cut) {
   Result result;
   result.unmapped += decoder.Feed(bytes.substr(0, cut), result.keys);
   result.unmapped += decoder.Feed(bytes.substr(cut), result.keys);
-  decoder.Expire(result.keys);
+  result.unmapped += decoder.Expire(result.keys);
   return result;
 }
 

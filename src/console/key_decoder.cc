@@ -274,23 +274,24 @@ int KeyDecoder::PendingTimeoutMs() const {
   }
 }
 
-void KeyDecoder::Expire(std::vector<KeyValue>& keys) {
+int KeyDecoder::Expire(std::vector<KeyValue>& keys) {
   switch (state_) {
     case State::kGround:
-      return;
+      return 0;
     case State::kEsc:
       Finish(keys, OrdinaryKey(key::kEsc));
-      return;
+      return 0;
     case State::kUtf8:
       // A character cut short is no key; one that followed an ESC still is.
       if (alt_) {
         Finish(keys, Unknown());
-      } else {
-        state_ = State::kGround;
+        return 0;
       }
-      return;
+      state_ = State::kGround;
+      return 1;
     default:
       Finish(keys, Unknown());
+      return 0;
   }
 }
 

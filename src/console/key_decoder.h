@@ -27,8 +27,9 @@ class KeyDecoder {
   int PendingTimeoutMs() const;
 
   // No more bytes came in time: a lone Esc becomes the Esc key, the start
-  // of a sequence an extended key.
-  void Expire(std::vector<KeyValue>& keys);
+  // of a sequence an extended key. Returns 1 when a UTF-8 character was cut
+  // short (it sounds the bell, as Feed's refused characters do), else 0.
+  int Expire(std::vector<KeyValue>& keys);
 
  private:
   enum class State {

@@ -98,6 +98,7 @@ struct TerminalBackend::State {
   void EndInput();
   int WaitTimeoutMs() const;
   void ExpireIfDue();
+  void Queue(const std::vector<KeyValue>& decoded, int unmapped);
   KeyValue TakeKey();
 
   int in_fd;
@@ -192,7 +193,11 @@ void TerminalBackend::State::ReadKeys(int timeout_ms) {
   if (got == 0) return;
   last_input = Clock::now();
   std::vector<KeyValue> decoded;
-  const int unmapped = decoder.Feed(std::string_view(buffer, got), decoded);
+  Queue(decoded, decoder.Feed(std::string_view(buffer, got), decoded));
+}
+
+// Keys in the order typed; each character without a key sounds the bell.
+void TerminalBackend::State::Queue(const std::vector<KeyValue>& decoded, int unmapped) {
   keys.insert(keys.end(), decoded.begin(), decoded.end());
   for (int i = 0; i < unmapped; ++i) renderer.OnBell();
 }
@@ -200,8 +205,7 @@ void TerminalBackend::State::ReadKeys(int timeout_ms) {
 void TerminalBackend::State::EndInput() {
   input_ended = true;
   std::vector<KeyValue> rest;
-  decoder.Expire(rest);
-  keys.insert(keys.end(), rest.begin(), rest.end());
+  Queue(rest, decoder.Expire(rest));
 }
 
 int TerminalBackend::State::WaitTimeoutMs() const {
@@ -215,8 +219,7 @@ int TerminalBackend::State::WaitTimeoutMs() const {
 void TerminalBackend::State::ExpireIfDue() {
   if (WaitTimeoutMs() != 0) return;
   std::vector<KeyValue> expired;
-  decoder.Expire(expired);
-  keys.insert(keys.end(), expired.begin(), expired.end());
+  Queue(expired, decoder.Expire(expired));
 }
 
 KeyValue TerminalBackend::State::TakeKey() {

@@ -32,7 +32,7 @@ Decoded Decode(const std::string& bytes, bool utf8, const std::vector<size_t>& c
     from = cut;
   }
   decoded.unmapped += decoder.Feed(std::string_view(bytes).substr(from), decoded.keys);
-  decoder.Expire(decoded.keys);
+  decoded.unmapped += decoder.Expire(decoded.keys);
   EXPECT_EQ(decoder.PendingTimeoutMs(), -1);
   return decoded;
 }
@@ -228,6 +228,8 @@ TEST(KeyDecoderTest, InvalidUtf8CountsForTheBell) {
       {"\xed\xa0\x80", {}, 3},      // a surrogate
       {"\xf4\x90\x80\x80", {}, 4},  // past U+10FFFF
       {"\xc3\033[A", {X(scan::kUp)}, 1},
+      // Cut short at the end: no key, but the bell once the wait is over.
+      {"a\342\202", {K('a')}, 1},
   });
 }
 
