@@ -210,7 +210,9 @@ void Renderer::ClearTerminal() {
     out_ += bottom >= 2 ? "\x1b[1;" + std::to_string(bottom) + "r" : std::string("\x1b[r");
     region_bottom_ = bottom;
   }
-  out_ += kClear;
+  // Pages whose prompt was answered ahead are never drawn: their clears
+  // would follow one another.
+  if (!out_.ends_with(kClear)) out_ += kClear;
   cursor_known_ = true;
   row_ = 1;
   column_ = 1;

@@ -411,6 +411,27 @@ TEST(RendererOutput, APageCostsAboutItsOwnBytes) {
   ExpectShows(rig.terminal, rig.screen, true);
 }
 
+TEST(RendererOutput, PagesNeverShownCostOneClear) {
+  Rig rig;
+  rig.screen.Clear();
+  rig.Flush();
+  // Pages cleared away before any flush, as when page prompts are answered ahead.
+  for (int page = 1; page <= 3; ++page) {
+    for (int line = 1; line <= 20; ++line) rig.screen.PrintLine(LineOf(line, 40));
+    rig.screen.Clear();
+  }
+  rig.screen.PrintLine("last page");
+  const std::string bytes = rig.Flush();
+  size_t clears = 0;
+  for (size_t at = bytes.find("\x1b[2J"); at != std::string::npos;
+       at = bytes.find("\x1b[2J", at + 1)) {
+    ++clears;
+  }
+  EXPECT_EQ(clears, 1u);
+  EXPECT_LT(bytes.size(), 40u);
+  ExpectShows(rig.terminal, rig.screen, true);
+}
+
 TEST(RendererOutput, SendsOnlyWhatChanged) {
   Rig rig;
   rig.screen.Clear();
