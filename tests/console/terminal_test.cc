@@ -41,6 +41,13 @@ int InputEndNumber(TerminalBackend& backend) {
 
 // A pseudo-terminal: the program's side (slave) and the operator's (master).
 // A stuck test is ended by the alarm rather than by the suite's timeout.
+// Wires screen and back end together as the console does, then starts.
+void StartShowing(Screen& screen, TerminalBackend& backend) {
+  screen.set_observer(&backend);
+  backend.Attach(screen);
+  backend.Start();
+}
+
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -210,9 +217,7 @@ TEST_F(TerminalTest, KeysFromAPipeOrFileAreDecodedTheSameAndTheirEndEndsInput) {
 TEST_F(TerminalTest, OutputWaitsForTheFlushAndGoesInOneBatch) {
   TerminalBackend backend(slave_, slave_);
   Screen screen;
-  screen.set_observer(&backend);
-  backend.Attach(screen);
-  backend.Start();
+  StartShowing(screen, backend);
   screen.Clear();
   for (int line = 1; line <= 30; ++line) screen.PrintLine("line " + std::to_string(line));
   EXPECT_EQ(Shown(), "") << "nothing is written before the flush";
@@ -239,9 +244,7 @@ TEST_F(TerminalTest, AnOutputThatIsGoneEndsInputInsteadOfCrashing) {
   close(pipe_fds[0]);
   TerminalBackend backend(slave_, pipe_fds[1]);
   Screen screen;
-  screen.set_observer(&backend);
-  backend.Attach(screen);
-  backend.Start();
+  StartShowing(screen, backend);
   Type("k");
   screen.Clear();
   screen.PrintLine("nobody reads this");
@@ -256,9 +259,7 @@ TEST_F(TerminalTest, AnOutputThatIsGoneEndsInputInsteadOfCrashing) {
 TEST_F(TerminalTest, AResizeRepaintsAtTheNewSize) {
   TerminalBackend backend(slave_, slave_);
   Screen screen;
-  screen.set_observer(&backend);
-  backend.Attach(screen);
-  backend.Start();
+  StartShowing(screen, backend);
   screen.Clear();
   screen.PrintLine(std::string(80, 'w'));
   backend.Flush();
@@ -382,9 +383,7 @@ TEST_F(TerminalTest, AStopFromOutsideRestoresTheTerminalAndContinueBringsItBack)
   if (child == 0) {
     TerminalBackend backend(slave_, slave_);
     Screen screen;
-    screen.set_observer(&backend);
-    backend.Attach(screen);
-    backend.Start();
+    StartShowing(screen, backend);
     screen.Clear();
     screen.PrintLine("menu");
     backend.Flush();
