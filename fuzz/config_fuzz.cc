@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/fatal_error.h"
 #include "config/config.h"
-#include "console/fatal_error.h"
 #include "files/line_reader.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <utility>
 
+#include "base/fatal_error.h"
 #include "console/backend.h"
 #include "console/console.h"
-#include "console/fatal_error.h"
 #include "console/keys.h"
 #include "console/screen.h"
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/fatal_error.h"
 #include "config/number.h"
-#include "console/fatal_error.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "harness/bbs_directory.h"
-#include "harness/pty_process.h"
+#include "pty/bbs_directory.h"
+#include "pty/pty_process.h"
 
 namespace varnock::bench {
 

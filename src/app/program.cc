@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "areas/add_area.h"
-#include "config/config.h"
+#include "base/fatal_error.h"
+#include "config/read_config.h"
 #include "console/console.h"
-#include "console/fatal_error.h"
 #include "console/keys.h"
 #include "listing/list_areas.h"
 

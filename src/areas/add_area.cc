@@ -6,11 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "areas/area_block.h"
 #include "areas/area_entry.h"
+#include "areas/block_screens.h"
+#include "areas/grammar.h"
+#include "base/text.h"
 #include "config/config.h"
 #include "console/console.h"
-#include "console/text.h"
 #include "files/input_file.h"
 
 namespace varnock {
@@ -95,7 +96,7 @@ const std::vector<std::string_view>& HelpLines(AreaField field) {
 
 // The whole value, a to z taken as A to Z, equals the keyword.
 bool IsKeyword(std::string_view value, std::string_view keyword) {
-  return AsciiUpper(value) == keyword;
+  return EqualsIgnoringCase(value, keyword);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -135,8 +136,8 @@ std::vector<std::string> ReadAccessNames(const Config& config, size_t limit) {
   return names;
 }
 
-std::vector<std::string> StandardLevels(int maxver) {
-  if (maxver < 3) {
+std::vector<std::string> StandardLevels(Dialect dialect) {
+  if (dialect == Dialect::kMaximus2) {
     return {"Twit", "Disgrace", "Limited", "Normal", "Worthy", "Privil",
             "Favored", "Extra", "Clerk", "AsstSysop", "Sysop", "Hidden"};
   }
@@ -168,9 +169,10 @@ void FitToScreen(std::vector<std::string>& names) {
 
 std::vector<std::string> AccessChoices(const Config& config) {
   std::vector<std::string> names;
-  if (config.MAXVER >= 3) names = ReadAccessNames(config, kLetters);
+  const Dialect dialect = DialectOf(config.MAXVER);
+  if (dialect == Dialect::kMaximus3) names = ReadAccessNames(config, kLetters);
   FitToScreen(names);
-  if (names.empty()) names = StandardLevels(config.MAXVER);
+  if (names.empty()) names = StandardLevels(dialect);
   return names;
 }
 

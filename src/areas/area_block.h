@@ -1,28 +1,32 @@
 #ifndef VARNOCK_AREAS_AREA_BLOCK_H_
 #define VARNOCK_AREAS_AREA_BLOCK_H_
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "areas/area_entry.h"
+#include "areas/grammar.h"
 #include "files/append.h"
 
 namespace varnock {
 
-class Console;
-struct Config;
+// One of the seven lines of an area block: its keyword text and the value
+// of the entry that follows it directly (none on the empty third line and
+// the end line). Indented keywords start in column 9 and are padded with
+// blanks to 24 characters, so that every indented value starts in column 25.
+struct BlockLine {
+  std::string keyword;
+  const std::string* value;  // into the entry; null for no value
+};
 
-// The lines appended for entry: two empty lines, then the seven block lines
-// in the dialect maxver selects (below 3: Maximus 2, else Maximus 3).
-std::vector<std::string> BlockLines(const AreaEntry& entry, int maxver);
+std::array<BlockLine, 7> BlockLayout(const AreaEntry& entry, Dialect dialect);
+
+// The lines appended for entry: two empty lines, then the seven block
+// lines, each value exactly as typed.
+std::vector<std::string> BlockLines(const AreaEntry& entry, Dialect dialect);
 // The exact bytes appended: BlockLines, each ended by line_end.
-std::string BlockText(const AreaEntry& entry, int maxver, LineEnd line_end);
-
-// The preview: three empty lines and the block, in the colour in force.
-void ShowAreaBlock(Console& console, const AreaEntry& entry, const Config& config);
-// Appends the block to the control file between "Please wait ........ " and
-// "All Done!!!!", then pauses. A file error throws FatalError.
-void WriteAreaBlock(Console& console, const AreaEntry& entry, const Config& config);
+std::string BlockText(const AreaEntry& entry, Dialect dialect, LineEnd line_end);
 
 }  // namespace varnock
 

@@ -5,10 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "config/number.h"
 #include "config/probe.h"
-#include "console/console.h"
-#include "console/text.h"
 #include "files/input_file.h"
 #include "files/line_reader.h"
 
@@ -16,26 +15,6 @@ namespace varnock {
 namespace {
 
 constexpr std::string_view kDefaultPath = "Varnock.Cfg";
-
-constexpr std::string_view kNoticeLines[] = {
-    "You have not yet installed the environment label for the configuration! ",
-    "(This is, if your configuration file is not in the current directory!)",
-    "",
-    "If the configuration file is in the current DIR, you won't have to do   ",
-    "this!",
-    "",
-    "If you are running the program you will need to do the following : ",
-    "(Possibly in your AUTOEXEC.BAT file.)",
-    "To do so, type SET VCFG=?:\\???\\???????.CFG , where the question marks   ",
-    "are the drive and directory where the VARNOCK.CFG type file is.",
-    "Afterwards, add 'SET VCFG=?:\\???\\???????.CFG' to your AUTOEXEC.BAT file!",
-    "",
-    "If the configuration file is not found, (now or again), Varnock will run",
-    "by it's defaults until you either copy VARNOCK.CFG to Varnock's",
-    "directory, or, if you run it through a path, set the VCFG environment",
-    "label.",
-    "-=- Hit Any Key to Continue -=-",
-};
 
 struct ColourKey {
   std::string_view key;
@@ -64,12 +43,6 @@ std::optional<std::string_view> ValueOf(std::string_view line, std::string_view 
   return line.substr(key.size());
 }
 
-std::string ConfigPath() {
-  const char* value = std::getenv("VCFG");
-  if (value == nullptr || *value == '\0') return std::string(kDefaultPath);
-  return value;
-}
-
 void ReadConfigFile(const std::string& path, Config& config) {
   InputFile file(path);
   LineReader& lines = file.lines();
@@ -80,21 +53,17 @@ void ReadConfigFile(const std::string& path, Config& config) {
 
 }  // namespace
 
-void ReadConfig(Console& console, Config& config) {
-  std::string path = ConfigPath();
-  if (ProbeFile(path) == probe::kHasContent) {
-    ReadConfigFile(path, config);
-  } else {
-    ShowConfigNotice(console);
-  }
-  ApplyBounds(config);
+std::string ConfigPath() {
+  const char* value = std::getenv("VCFG");
+  if (value == nullptr || *value == '\0') return std::string(kDefaultPath);
+  return value;
 }
 
-void ShowConfigNotice(Console& console) {
-  console.ClearScreen();
-  console.SetColour(7);
-  for (std::string_view line : kNoticeLines) console.PrintLine(line);
-  console.WaitKey();
+bool LoadConfig(std::string path, Config& config) {
+  const bool usable = ProbeFile(path) == probe::kHasContent;
+  if (usable) ReadConfigFile(path, config);
+  ApplyBounds(config);
+  return usable;
 }
 
 void ApplyConfigLine(const std::string& raw_line, Config& config, ConfigLineState& state) {

@@ -6,8 +6,6 @@
 
 namespace varnock {
 
-class Console;
-
 // The program-wide settings. All fields are empty or 0 before ReadConfig;
 // after it every one is in its range. The names are the configuration keys.
 struct Config {
@@ -30,13 +28,15 @@ struct Config {
   bool operator==(const Config&) const = default;
 };
 
-// Fills config (expected cleared) from the file named by VCFG, or
-// "Varnock.Cfg"; shows the notice when that file cannot be used; then forces
-// every setting into its range.
-void ReadConfig(Console& console, Config& config);
+// The configuration file's path: the value of VCFG, or "Varnock.Cfg" when
+// that is unset or empty.
+std::string ConfigPath();
 
-// The screen that tells the operator how to point the program at its file.
-void ShowConfigNotice(Console& console);
+// Fills config (expected cleared): probes path (upper-casing it, and
+// deleting an empty file), reads the file when it has content, then forces
+// every setting into its range. Returns whether a usable file was read.
+// Failures throw FatalError ("Overflow", and the probe's file errors).
+bool LoadConfig(std::string path, Config& config);
 
 // What the lines of one file read so far mean for the next ones.
 struct ConfigLineState {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "console/fatal_error.h"
-#include "console/text.h"
+#include "base/fatal_error.h"
+#include "base/text.h"
 
 namespace varnock {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/fatal_error.h"
-#include "console/os_error.h"
-#include "console/text.h"
+#include "base/fatal_error.h"
+#include "base/os_error.h"
+#include "base/text.h"
 #include "files/path_map.h"
 
 namespace varnock {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/fatal_error.h"
 #include "console/backend.h"
-#include "console/fatal_error.h"
 #include "console/keys.h"
 #include "console/screen.h"
 
@@ -47,7 +47,6 @@ class Console {
 
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
-  Backend& backend() { return backend_; }
 
  private:
   Screen screen_;

@@ -8,9 +8,6 @@
 namespace varnock {
 namespace {
 
-constexpr uint8_t kEscByte = 0x1B;
-constexpr uint8_t kBelByte = 0x07;
-
 // A lone Esc is told from the start of a sequence by this short wait; once a
 // sequence has begun, its rest may come slowly.
 constexpr int kEscTimeoutMs = 25;
@@ -315,9 +312,9 @@ bool KeyDecoder::Take(uint8_t byte, std::vector<KeyValue>& keys, int& unmapped) 
     case State::kSs3:
       return TakeSs3(byte, keys);
     case State::kString:
-      if (byte == kEscByte) {
+      if (byte == key::kEsc) {
         state_ = State::kStringEsc;
-      } else if (byte == kBelByte) {
+      } else if (byte == key::kBell) {
         Finish(keys, Unknown());
       } else if (byte < 0x20) {
         // A control key ends a string that was never finished.
@@ -340,7 +337,7 @@ void KeyDecoder::TakeGround(uint8_t byte, std::vector<KeyValue>& keys, int& unma
   bool after_cr = after_cr_;
   after_cr_ = byte == '\r';
   if (byte == '\n' && after_cr) return;  // CR LF is one Enter
-  if (byte == kEscByte) {
+  if (byte == key::kEsc) {
     state_ = State::kEsc;
   } else if (utf8_ && byte >= 0x80) {
     alt_ = false;
@@ -352,7 +349,7 @@ void KeyDecoder::TakeGround(uint8_t byte, std::vector<KeyValue>& keys, int& unma
 
 void KeyDecoder::TakeEsc(uint8_t byte, std::vector<KeyValue>& keys) {
   switch (byte) {
-    case kEscByte:
+    case key::kEsc:
       keys.push_back(OrdinaryKey(key::kEsc));  // the second ESC may begin a sequence
       return;
     case '[':

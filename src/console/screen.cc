@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "console/keys.h"
+
 namespace varnock {
 
 namespace {
 
-constexpr uint8_t kBellChar = 7;
-constexpr uint8_t kTabChar = 9;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kHomeChar = 11;
 constexpr uint8_t kFormFeed = 12;
@@ -42,10 +42,10 @@ void Screen::PrintLine(std::string_view text) {
 
 void Screen::PutChar(uint8_t ch) {
   switch (ch) {
-    case kBellChar:
+    case key::kBell:
       if (observer_ != nullptr) observer_->OnBell();
       break;
-    case kTabChar:
+    case key::kTab:
       Tab();
       break;
     case kLineFeed:

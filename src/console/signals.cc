@@ -1,5 +1,6 @@
 #include "console/signals.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +66,15 @@ void WriteAll(int fd, const char* data, size_t size) {
       return;
     }
   }
+}
+
+// Restores settings and writes the exit bytes, once until rearmed.
+// Async-signal-safe.
+void RestoreGuardedTerminal() {
+  if (!guard.armed.exchange(false)) return;
+  if (guard.has_settings) tcsetattr(guard.tty_fd, TCSANOW, &guard.settings);
+  const int now = guard.current.load();
+  if (guard.out_fd >= 0) WriteAll(guard.out_fd, guard.exit_bytes[now], guard.exit_length[now]);
 }
 
 void OnFatalSignal(int signal_number) {
@@ -162,13 +172,6 @@ void SetGuardExitBytes(std::string_view bytes) {
   guard.current.store(next);
 }
 
-void RestoreGuardedTerminal() {
-  if (!guard.armed.exchange(false)) return;
-  if (guard.has_settings) tcsetattr(guard.tty_fd, TCSANOW, &guard.settings);
-  const int now = guard.current.load();
-  if (guard.out_fd >= 0) WriteAll(guard.out_fd, guard.exit_bytes[now], guard.exit_length[now]);
-}
-
 void RearmTerminalGuard() {
   if (guard.installed) guard.armed = true;
 }
@@ -184,16 +187,5 @@ bool TakeContinueSignal() {
   continued = 0;
   return true;
 }
-
-DeferSignals::DeferSignals() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP}) {
-    sigaddset(&held, signal_number);
-  }
-  sigprocmask(SIG_BLOCK, &held, &previous_);
-}
-
-DeferSignals::~DeferSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace varnock

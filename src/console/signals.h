@@ -1,7 +1,6 @@
 #ifndef VARNOCK_CONSOLE_SIGNALS_H_
 #define VARNOCK_CONSOLE_SIGNALS_H_
 
-#include <signal.h>
 #include <termios.h>
 
 #include <string_view>
@@ -24,29 +23,12 @@ void InstallTerminalGuard(int tty_fd, const termios* settings, int out_fd);
 void RemoveTerminalGuard();
 // The bytes that give the screen back (colours, scroll region, cursor).
 void SetGuardExitBytes(std::string_view bytes);
-// Restores settings and writes the exit bytes, once until rearmed.
-// Async-signal-safe.
-void RestoreGuardedTerminal();
 // The terminal is in raw mode again.
 void RearmTerminalGuard();
 
 // Whether SIGWINCH or SIGCONT came since the last call.
 bool TakeResizeSignal();
 bool TakeContinueSignal();
-
-// Holds back the signals that end or stop the process for the lifetime of
-// the object, so that what it guards (a write that must not be cut short)
-// either happens whole or not at all; held signals arrive afterwards.
-class DeferSignals {
- public:
-  DeferSignals();
-  ~DeferSignals();
-  DeferSignals(const DeferSignals&) = delete;
-  DeferSignals& operator=(const DeferSignals&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 }  // namespace varnock
 

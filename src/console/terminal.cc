@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/fatal_error.h"
+#include "base/fatal_error.h"
 #include "console/key_decoder.h"
 #include "console/renderer.h"
 #include "console/signals.h"

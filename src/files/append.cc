@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "console/fatal_error.h"
-#include "console/os_error.h"
-#include "console/signals.h"
+#include "base/defer_signals.h"
+#include "base/fatal_error.h"
+#include "base/os_error.h"
 #include "files/path_map.h"
 
 namespace varnock {

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "console/os_error.h"
+#include "base/os_error.h"
 #include "files/path_map.h"
 
 namespace varnock {

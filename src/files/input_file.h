@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/fatal_error.h"
+#include "base/fatal_error.h"
 #include "files/line_reader.h"
 
 namespace varnock {

@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "console/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace varnock {
 namespace {

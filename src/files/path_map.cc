@@ -7,20 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "console/text.h"
+#include "base/text.h"
 
 namespace varnock {
 namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -49,7 +41,7 @@ std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_
   std::optional<std::string> best;
   while (const dirent* entry = readdir(stream)) {
     std::string_view candidate(entry->d_name);
-    if (SameIgnoringCase(candidate, name) && (!best || candidate < *best)) {
+    if (EqualsIgnoringCase(candidate, name) && (!best || candidate < *best)) {
       best = std::string(candidate);
     }
   }

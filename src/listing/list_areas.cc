@@ -1,12 +1,10 @@
 #include "listing/list_areas.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 
 #include "config/config.h"
 #include "console/console.h"
-#include "console/text.h"
 #include "files/input_file.h"
 
 namespace varnock {
@@ -20,33 +18,12 @@ constexpr float kFastestSpeed = 1000;
 constexpr float kHighestRaisable = 39000;
 constexpr float kResetSpeed = 20000;
 
-struct Keyword {
-  std::string_view prefix;
-  LineClass line_class;
-};
-
-constexpr std::array<Keyword, 6> kKeywords = {{
-    {"AREA ", LineClass::kArea},
-    {"FILEACCESS", LineClass::kFileAccess},
-    {"FILEINFO", LineClass::kFileInfo},
-    {"DOWNLOAD", LineClass::kDownload},
-    {"UPLOAD", LineClass::kUpload},
-    {"END AREA", LineClass::kAreaEnd},
-}};
-constexpr size_t kLongestKeyword = 10;
-
 // The working state of one listing, fresh at every start.
 struct Listing {
   float line_count = 0;  // lines read since the start or the last page prompt
   float area_count = 0;  // area end lines in the same span
   bool stop = false;
 };
-
-// The start of the match text: only as much as the longest keyword needs,
-// letters a to z turned into A to Z.
-std::string MatchStart(std::string_view text) {
-  return AsciiUpper(text.substr(0, kLongestKeyword));
-}
 
 bool PageDue(const Listing& listing, LineClass line_class) {
   return listing.area_count == 2 || listing.line_count >= 24 ||
@@ -103,18 +80,6 @@ void ListFile(Console& console, Config& config, const std::string& path) {
 }
 
 }  // namespace
-
-LineClass ClassifyLine(std::string_view line) {
-  const size_t start = line.find_first_not_of(' ');
-  if (start == std::string_view::npos) return LineClass::kOther;
-  const std::string_view text = line.substr(start);
-  if (text.front() == '%' || text.front() == ';') return LineClass::kComment;
-  const std::string match = MatchStart(text);
-  for (const Keyword& keyword : kKeywords) {
-    if (match.starts_with(keyword.prefix)) return keyword.line_class;
-  }
-  return LineClass::kOther;
-}
 
 int ColourOf(LineClass line_class, const Config& config) {
   switch (line_class) {

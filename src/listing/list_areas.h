@@ -2,17 +2,14 @@
 #define VARNOCK_LISTING_LIST_AREAS_H_
 
 #include <string>
-#include <string_view>
+
+#include "areas/grammar.h"
 
 namespace varnock {
 
 class Console;
 struct Config;
 
-// The classes of control-file lines, in the order they are tried.
-enum class LineClass { kComment = 1, kArea, kFileAccess, kFileInfo, kDownload, kUpload, kAreaEnd, kOther };
-
-LineClass ClassifyLine(std::string_view line);
 // The colour a line of that class is listed in.
 int ColourOf(LineClass line_class, const Config& config);
 

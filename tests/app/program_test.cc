@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "console/console.h"
-#include "console/fatal_error.h"
 #include "console/keys.h"
 #include "support/scripted_backend.h"
 

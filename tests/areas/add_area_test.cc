@@ -266,7 +266,7 @@ TEST_F(AddAreaTest, StoresEachValueAsTyped) {
     fs::remove(path_);
     backend_.Type(c.keys + "y");
     EXPECT_TRUE(AddArea(console_, config_));
-    EXPECT_EQ(ReadBytes(path_), BlockText(c.expected, c.maxver, LineEnd::kCrLf));
+    EXPECT_EQ(ReadBytes(path_), BlockText(c.expected, DialectOf(c.maxver), LineEnd::kCrLf));
     EXPECT_EQ(backend_.keys_left(), 0u);
   }
 }
@@ -315,7 +315,7 @@ TEST_F(AddAreaTest, OnlyYOrNAnswersTheQuestion) {
     const int question_row = 20;
     ASSERT_EQ(Row(question_row), "Is this correct ? (Y or N)");
     if (c.written) {
-      EXPECT_EQ(ReadBytes(path_), c.before.value_or("") + BlockText({}, 2, LineEnd::kCrLf));
+      EXPECT_EQ(ReadBytes(path_), c.before.value_or("") + BlockText({}, Dialect::kMaximus2, LineEnd::kCrLf));
       EXPECT_EQ(Row(question_row + 1), "Please wait ........");
       EXPECT_EQ(Row(question_row + 2), "All Done!!!!");
       EXPECT_EQ(backend_.sleeps, std::vector<long>{1000});

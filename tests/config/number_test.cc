@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace varnock {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/fatal_error.h"
+#include "base/fatal_error.h"
 #include "support/temp_dir.h"
 
 namespace varnock {

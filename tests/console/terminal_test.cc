@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/fatal_error.h"
+#include "base/fatal_error.h"
 #include "console/keys.h"
 #include "console/screen.h"
 

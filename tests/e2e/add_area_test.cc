@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "harness/bbs_directory.h"
 #include "harness/keys.h"
-#include "harness/pty_process.h"
 #include "harness/session.h"
 #include "harness/virtual_terminal.h"
+#include "pty/bbs_directory.h"
+#include "pty/pty_process.h"
 
 namespace varnock::e2e {
 namespace {
@@ -103,39 +103,30 @@ using Answers = std::array<std::string, 5>;
 const Answers kShortAnswers = {"FILES1", "Normal", "New uploads", "\\MAX\\FILE\\NEW\\",
                                "\\MAX\\FILE\\UP\\"};
 
-struct Dialect {
-  std::string_view area;
-  std::string_view access;
-  std::string_view info;
-  std::string_view end;
+// Answers and, written out, the bytes their block appends to a CR LF file.
+struct Area {
+  Answers answers;
+  std::string block;
 };
 
-constexpr Dialect kDialect2 = {"Area ", "        FileAccess      ", "        FileInfo        ",
-                               "End Area"};
-constexpr Dialect kDialect3 = {"FileArea ", "        ACS             ", "        Desc            ",
-                               "End FileArea"};
-constexpr std::string_view kDownload = "        Download        ";
-constexpr std::string_view kUpload = "        Upload          ";
+const Area kEmptyArea = {
+    {},
+    "\r\n\r\nArea \r\n        FileAccess      \r\n\r\n        FileInfo        \r\n"
+    "        Download        \r\n        Upload          \r\nEnd Area\r\n"};
+const Area kShortArea = {
+    kShortAnswers,
+    "\r\n\r\nArea FILES1\r\n        FileAccess      Normal\r\n\r\n"
+    "        FileInfo        New uploads\r\n        Download        \\MAX\\FILE\\NEW\\\r\n"
+    "        Upload          \\MAX\\FILE\\UP\\\r\nEnd Area\r\n"};
 
-const Dialect& DialectOf(int maxver) { return maxver < 3 ? kDialect2 : kDialect3; }
-
-// The block's seven lines for answers.
-std::vector<std::string> BlockLines(const Answers& answers, int maxver) {
-  const Dialect& dialect = DialectOf(maxver);
-  return {std::string(dialect.area) + answers[0],
-          std::string(dialect.access) + answers[1],
-          "",
-          std::string(dialect.info) + answers[2],
-          std::string(kDownload) + answers[3],
-          std::string(kUpload) + answers[4],
-          std::string(dialect.end)};
-}
-
-// The bytes appended for answers: two empty lines and the block.
-std::string BlockBytes(const Answers& answers, int maxver, std::string_view line_end) {
-  std::string bytes = std::string(line_end) + std::string(line_end);
-  for (const std::string& line : BlockLines(answers, maxver)) bytes += line + std::string(line_end);
-  return bytes;
+// The lines of a block's bytes, the two empty lines ahead of it left out.
+std::vector<std::string> BlockRows(std::string_view block) {
+  std::vector<std::string> rows;
+  block.remove_prefix(4);
+  for (size_t end; (end = block.find("\r\n")) != std::string_view::npos; block.remove_prefix(end + 2)) {
+    rows.emplace_back(block.substr(0, end));
+  }
+  return rows;
 }
 
 std::string TrimRight(std::string_view text) {
@@ -218,9 +209,9 @@ AssertionResult ShowsQuestion(TerminalSession& session) {
 // The preview of answers (none longer than fits behind its keyword) from
 // the question's row upwards: three empty rows, the block, the question.
 AssertionResult ShowsPreview(const TerminalSession& session, int question_row,
-                             const Answers& answers, int maxver) {
+                             std::string_view block) {
   std::vector<std::string> rows = {"", "", ""};
-  for (const std::string& line : BlockLines(answers, maxver)) rows.push_back(TrimRight(line));
+  for (const std::string& line : BlockRows(block)) rows.push_back(TrimRight(line));
   rows.push_back(TrimRight(kQuestion));
   const int first = question_row - static_cast<int>(rows.size()) + 1;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -237,13 +228,13 @@ AssertionResult ShowsPreview(const TerminalSession& session, int question_row,
 }
 
 // Five short answers on a fresh dialogue, up to the question on its row.
-AssertionResult AnswerUpToQuestion(TerminalSession& session, const Answers& answers, int maxver) {
+AssertionResult AnswerUpToQuestion(TerminalSession& session, const Area& area) {
   int row = kFirstPromptRow;
-  if (AssertionResult answered = AnswerFields(session, answers, 0, 5, &row); !answered) {
+  if (AssertionResult answered = AnswerFields(session, area.answers, 0, 5, &row); !answered) {
     return answered;
   }
   if (AssertionResult asked = ShowsQuestion(session); !asked) return asked;
-  return ShowsPreview(session, session.terminal().cursor_row(), answers, maxver);
+  return ShowsPreview(session, session.terminal().cursor_row(), area.block);
 }
 
 bool NoticeShown(const VirtualTerminal& terminal) {
@@ -321,7 +312,7 @@ TEST_F(AddAreaTest, OpensOnTheRedHeaderWithTheFirstPromptInBlue) {
   EXPECT_TRUE(RowsEmpty(*session, kFirstPromptRow + 1, 25));
   EXPECT_EQ(terminal.Cell(kFirstPromptRow, 37).ch, U'?');
   EXPECT_EQ(terminal.Cell(kFirstPromptRow, 38).ch, U' ');
-  ASSERT_TRUE(AnswerUpToQuestion(*session, Answers{}, 2));
+  ASSERT_TRUE(AnswerUpToQuestion(*session, kEmptyArea));
   session->Type("n");
   ASSERT_TRUE(session->WaitForMainMenu()) << session->Dump();
   EXPECT_FALSE(session->terminal().cursor_visible());
@@ -402,6 +393,7 @@ TEST_F(AddAreaTest, MenuAtTheAccessLevelPicksFromTheQuickChooseList) {
     std::vector<std::string> choices;
     std::string_view pick;
     std::string picked;
+    std::string block;  // the bytes appended with the picked level
   };
   const std::vector<Case> cases = {
       {"Maximus 2",
@@ -410,22 +402,34 @@ TEST_F(AddAreaTest, MenuAtTheAccessLevelPicksFromTheQuickChooseList) {
        {"Twit", "Disgrace", "Limited", "Normal", "Worthy", "Privil", "Favored", "Extra", "Clerk",
         "AsstSysop", "Sysop", "Hidden"},
        "d",
-       "Normal"},
+       "Normal",
+       "\r\n\r\nArea FILES1\r\n        FileAccess      Normal\r\n\r\n"
+       "        FileInfo        New uploads\r\n        Download        \\MAX\\FILE\\NEW\\\r\n"
+       "        Upload          \\MAX\\FILE\\UP\\\r\nEnd Area\r\n"},
       {"Maximus 2 ignores ACCESS.CTL",
        2,
        access_ctl,
        {"Twit", "Disgrace", "Limited", "Normal", "Worthy", "Privil", "Favored", "Extra", "Clerk",
         "AsstSysop", "Sysop", "Hidden"},
        "A",
-       "Twit"},
+       "Twit",
+       "\r\n\r\nArea FILES1\r\n        FileAccess      Twit\r\n\r\n"
+       "        FileInfo        New uploads\r\n        Download        \\MAX\\FILE\\NEW\\\r\n"
+       "        Upload          \\MAX\\FILE\\UP\\\r\nEnd Area\r\n"},
       {"Maximus 3 without ACCESS.CTL",
        3,
        std::nullopt,
        {"Transient", "Demoted", "Limited", "Normal", "Worthy", "Privil", "Favored", "Extra",
         "Clerk", "AsstSysop", "Sysop", "Hidden"},
        "L",
-       "Hidden"},
-      {"Maximus 3 with ACCESS.CTL", 3, access_ctl, {"Demoted", "Normal"}, "b", "Normal"},
+       "Hidden",
+       "\r\n\r\nFileArea FILES1\r\n        ACS             Hidden\r\n\r\n"
+       "        Desc            New uploads\r\n        Download        \\MAX\\FILE\\NEW\\\r\n"
+       "        Upload          \\MAX\\FILE\\UP\\\r\nEnd FileArea\r\n"},
+      {"Maximus 3 with ACCESS.CTL", 3, access_ctl, {"Demoted", "Normal"}, "b", "Normal",
+       "\r\n\r\nFileArea FILES1\r\n        ACS             Normal\r\n\r\n"
+       "        Desc            New uploads\r\n        Download        \\MAX\\FILE\\NEW\\\r\n"
+       "        Upload          \\MAX\\FILE\\UP\\\r\nEnd FileArea\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -467,9 +471,7 @@ TEST_F(AddAreaTest, MenuAtTheAccessLevelPicksFromTheQuickChooseList) {
     ASSERT_TRUE(ShowsQuestion(*session));
     session->Type("y");
     ASSERT_TRUE(session->WaitForMainMenu()) << session->Dump();
-    Answers expected = kShortAnswers;
-    expected[1] = c.picked;
-    EXPECT_EQ(bbs_.ReadFile(kControlFile), BlockBytes(expected, c.maxver, "\r\n"));
+    EXPECT_EQ(bbs_.ReadFile(kControlFile), c.block);
     QuitFromMenu(*session);
   }
 }
@@ -535,7 +537,7 @@ TEST_F(AddAreaTest, NoWritesNothingAndReturnsToTheMenuWithoutASettingsLoad) {
     auto session = StartAtMenu(c.settings ? bbs_.Options(VARNOCK_BINARY) : WithoutSettings());
     EXPECT_EQ(CountOf(session->output(), kNotice), c.settings ? 0 : 1);
     session->Type("1");
-    ASSERT_TRUE(AnswerUpToQuestion(*session, kShortAnswers, 2));
+    ASSERT_TRUE(AnswerUpToQuestion(*session, kShortArea));
     bbs_.Remove("VARNOCK.CFG");
     // Keys other than Y and N change nothing.
     session->Type(keys::kEnter);
@@ -579,8 +581,11 @@ void ExpectClosingMessages(const TerminalSession& session, size_t from) {
 }
 
 TEST_F(AddAreaTest, YesAppendsTheBlockWithTheFilesOwnLineEnds) {
-  const Answers answers = {"HELPME", "Normal/Sysop", "MENU2", "\\MAX\\FILE\\NEW\\",
-                           "\\MAX\\FILE\\UP\\"};
+  const Area area = {
+      {"HELPME", "Normal/Sysop", "MENU2", "\\MAX\\FILE\\NEW\\", "\\MAX\\FILE\\UP\\"},
+      "\r\n\r\nArea HELPME\r\n        FileAccess      Normal/Sysop\r\n\r\n"
+      "        FileInfo        MENU2\r\n        Download        \\MAX\\FILE\\NEW\\\r\n"
+      "        Upload          \\MAX\\FILE\\UP\\\r\nEnd Area\r\n"};
   struct Case {
     const char* name;
     std::optional<std::string> before;
@@ -608,7 +613,7 @@ TEST_F(AddAreaTest, YesAppendsTheBlockWithTheFilesOwnLineEnds) {
     if (c.before) bbs_.WriteFile(kControlFile, *c.before);
     auto session = StartAtMenu();
     session->Type("1");
-    ASSERT_TRUE(AnswerUpToQuestion(*session, answers, 2));
+    ASSERT_TRUE(AnswerUpToQuestion(*session, area));
     const size_t asked = session->output().size();
     // Keys other than Y and N are dropped; a later y writes.
     session->Type(keys::kEnter);
@@ -624,7 +629,7 @@ TEST_F(AddAreaTest, YesAppendsTheBlockWithTheFilesOwnLineEnds) {
 TEST_F(AddAreaTest, YesWithoutSettingsShowsTheNoticeAgainBeforeTheMenu) {
   auto session = StartAtMenu();
   session->Type("1");
-  ASSERT_TRUE(AnswerUpToQuestion(*session, kShortAnswers, 2));
+  ASSERT_TRUE(AnswerUpToQuestion(*session, kShortArea));
   bbs_.Remove("VARNOCK.CFG");
   const size_t asked = session->output().size();
   session->Type("Y");
@@ -632,7 +637,7 @@ TEST_F(AddAreaTest, YesWithoutSettingsShowsTheNoticeAgainBeforeTheMenu) {
       << session->Dump();
   // The notice waits for its key: the menu has not come yet.
   EXPECT_EQ(CountOf(session->output(), kTitle), 1);
-  EXPECT_EQ(bbs_.ReadFile(kControlFile), BlockBytes(kShortAnswers, 2, "\r\n"));
+  EXPECT_EQ(bbs_.ReadFile(kControlFile), kShortArea.block);
   ExpectClosingMessages(*session, asked);
   session->Type(" ");
   ASSERT_TRUE(session->WaitForMainMenu()) << session->Dump();
@@ -642,22 +647,30 @@ TEST_F(AddAreaTest, YesWithoutSettingsShowsTheNoticeAgainBeforeTheMenu) {
 }
 
 TEST_F(AddAreaTest, YesReadsTheSettingsAgainSoTheNextAddUsesTheNewDialect) {
-  const Answers first = {"FILES1", "Normal", "First area", "\\MAX\\F1\\", "\\MAX\\U1\\"};
-  const Answers second = {"FILES2", "Worthy", "Second area", "\\MAX\\F2\\", "\\MAX\\U2\\"};
+  const Area first = {
+      {"FILES1", "Normal", "First area", "\\MAX\\F1\\", "\\MAX\\U1\\"},
+      "\r\n\r\nArea FILES1\r\n        FileAccess      Normal\r\n\r\n"
+      "        FileInfo        First area\r\n        Download        \\MAX\\F1\\\r\n"
+      "        Upload          \\MAX\\U1\\\r\nEnd Area\r\n"};
+  const Area second = {
+      {"FILES2", "Worthy", "Second area", "\\MAX\\F2\\", "\\MAX\\U2\\"},
+      "\r\n\r\nFileArea FILES2\r\n        ACS             Worthy\r\n\r\n"
+      "        Desc            Second area\r\n        Download        \\MAX\\F2\\\r\n"
+      "        Upload          \\MAX\\U2\\\r\nEnd FileArea\r\n"};
   auto session = StartAtMenu();
   session->Type("1");
-  ASSERT_TRUE(AnswerUpToQuestion(*session, first, 2));
+  ASSERT_TRUE(AnswerUpToQuestion(*session, first));
   bbs_.WriteConfig({"MAXVER=3"});
   session->Type("y");
   ASSERT_TRUE(session->WaitForMainMenu()) << session->Dump();
-  EXPECT_EQ(bbs_.ReadFile(kControlFile), BlockBytes(first, 2, "\r\n"));
+  EXPECT_EQ(bbs_.ReadFile(kControlFile), first.block);
   session->Type("1");
-  ASSERT_TRUE(AnswerUpToQuestion(*session, second, 3));
+  ASSERT_TRUE(AnswerUpToQuestion(*session, second));
   session->Type("Y");
   ASSERT_TRUE(session->WaitUntil([&] { return CountOf(session->output(), kTitle) == 3; }));
   ASSERT_TRUE(session->WaitForMainMenu()) << session->Dump();
   EXPECT_EQ(bbs_.ReadFile(kControlFile),
-            BlockBytes(first, 2, "\r\n") + BlockBytes(second, 3, "\r\n"));
+            first.block + second.block);
   QuitFromMenu(*session);
 }
 
@@ -666,7 +679,7 @@ TEST_F(AddAreaTest, MissingDirectoryEndsInPathNotFoundBelowPleaseWait) {
   const std::set<std::string> before = EntriesOf(bbs_.path());
   auto session = StartAtMenu();
   session->Type("1");
-  ASSERT_TRUE(AnswerUpToQuestion(*session, kShortAnswers, 2));
+  ASSERT_TRUE(AnswerUpToQuestion(*session, kShortArea));
   session->Type("y");
   int wait_row = 0;
   int report_row = 0;

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "harness/bbs_directory.h"
-#include "harness/pty_process.h"
 #include "harness/session.h"
 #include "harness/virtual_terminal.h"
+#include "pty/bbs_directory.h"
+#include "pty/pty_process.h"
 
 namespace varnock::e2e {
 namespace {

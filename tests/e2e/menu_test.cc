@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "harness/bbs_directory.h"
 #include "harness/keys.h"
 #include "harness/session.h"
+#include "pty/bbs_directory.h"
 
 namespace varnock::e2e {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "config/config.h"
 #include "console/console.h"
-#include "console/fatal_error.h"
 #include "support/scripted_backend.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "support/scripted_backend.h"
 
-#include "console/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace varnock {
 

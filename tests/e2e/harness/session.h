@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "harness/pty_process.h"
 #include "harness/virtual_terminal.h"
+#include "pty/pty_process.h"
 
 namespace varnock::e2e {
 

@@ -1,11 +1,11 @@
-#ifndef VARNOCK_TESTS_E2E_HARNESS_BBS_DIRECTORY_H_
-#define VARNOCK_TESTS_E2E_HARNESS_BBS_DIRECTORY_H_
+#ifndef VARNOCK_TESTS_PTY_BBS_DIRECTORY_H_
+#define VARNOCK_TESTS_PTY_BBS_DIRECTORY_H_
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "harness/pty_process.h"
+#include "pty/pty_process.h"
 
 namespace varnock::e2e {
 
@@ -47,4 +47,4 @@ std::string DosLines(const std::vector<std::string>& lines);
 
 }  // namespace varnock::e2e
 
-#endif  // VARNOCK_TESTS_E2E_HARNESS_BBS_DIRECTORY_H_
+#endif  // VARNOCK_TESTS_PTY_BBS_DIRECTORY_H_

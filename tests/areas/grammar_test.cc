@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "listing/list_areas.h"
+#include "areas/grammar.h"
 
 namespace varnock {
 namespace {
@@ -50,6 +51,13 @@ TEST(ClassifyLineTest, FirstMatchingClassDecides) {
   for (const ClassCase& c : cases) {
     EXPECT_EQ(ClassifyLine(c.line), c.expected) << '"' << c.line << '"';
   }
+}
+
+TEST(DialectOfTest, BelowThreeIsMaximus2) {
+  const std::vector<std::pair<int, Dialect>> cases = {
+      {-1, Dialect::kMaximus2}, {2, Dialect::kMaximus2}, {3, Dialect::kMaximus3},
+      {4, Dialect::kMaximus3}};
+  for (const auto& [maxver, dialect] : cases) EXPECT_EQ(DialectOf(maxver), dialect) << maxver;
 }
 
 }  // namespace

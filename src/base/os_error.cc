@@ -1,4 +1,4 @@
-#include "console/os_error.h"
+#include "base/os_error.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "harness/pty_process.h"
+#include "pty/pty_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

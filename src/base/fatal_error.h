@@ -1,5 +1,5 @@
-#ifndef VARNOCK_CONSOLE_FATAL_ERROR_H_
-#define VARNOCK_CONSOLE_FATAL_ERROR_H_
+#ifndef VARNOCK_BASE_FATAL_ERROR_H_
+#define VARNOCK_BASE_FATAL_ERROR_H_
 
 #include <cstdint>
 #include <exception>
@@ -94,4 +94,4 @@ struct ProgramExit {
 
 }  // namespace varnock
 
-#endif  // VARNOCK_CONSOLE_FATAL_ERROR_H_
+#endif  // VARNOCK_BASE_FATAL_ERROR_H_

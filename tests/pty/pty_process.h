@@ -1,5 +1,5 @@
-#ifndef VARNOCK_TESTS_E2E_HARNESS_PTY_PROCESS_H_
-#define VARNOCK_TESTS_E2E_HARNESS_PTY_PROCESS_H_
+#ifndef VARNOCK_TESTS_PTY_PTY_PROCESS_H_
+#define VARNOCK_TESTS_PTY_PTY_PROCESS_H_
 
 #include <sys/types.h>
 #include <termios.h>
@@ -102,4 +102,4 @@ std::vector<std::string> InheritedEnvironment();
 
 }  // namespace varnock::e2e
 
-#endif  // VARNOCK_TESTS_E2E_HARNESS_PTY_PROCESS_H_
+#endif  // VARNOCK_TESTS_PTY_PTY_PROCESS_H_

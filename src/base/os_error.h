@@ -1,9 +1,9 @@
-#ifndef VARNOCK_CONSOLE_OS_ERROR_H_
-#define VARNOCK_CONSOLE_OS_ERROR_H_
+#ifndef VARNOCK_BASE_OS_ERROR_H_
+#define VARNOCK_BASE_OS_ERROR_H_
 
 #include <string_view>
 
-#include "console/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace varnock {
 
@@ -23,4 +23,4 @@ int ErrorNumberFor(int errno_value, FileOp op, std::string_view host_path);
 
 }  // namespace varnock
 
-#endif  // VARNOCK_CONSOLE_OS_ERROR_H_
+#endif  // VARNOCK_BASE_OS_ERROR_H_

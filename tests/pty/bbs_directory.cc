@@ -1,4 +1,4 @@
-#include "harness/bbs_directory.h"
+#include "pty/bbs_directory.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "console/fatal_error.h"
+#include "base/fatal_error.h"
 
 #include <cstdio>
 

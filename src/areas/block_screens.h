@@ -1,0 +1,21 @@
+#ifndef VARNOCK_AREAS_BLOCK_SCREENS_H_
+#define VARNOCK_AREAS_BLOCK_SCREENS_H_
+
+#include "areas/area_entry.h"
+
+namespace varnock {
+
+class Console;
+struct Config;
+
+// The preview: three empty lines and the block in the dialect MAXVER
+// selects, in the colour in force. Keyword and value are separate print
+// items, so a long value starts a row of its own.
+void ShowAreaBlock(Console& console, const AreaEntry& entry, const Config& config);
+// Appends the block to the control file between "Please wait ........ " and
+// "All Done!!!!", then pauses. A file error throws FatalError.
+void WriteAreaBlock(Console& console, const AreaEntry& entry, const Config& config);
+
+}  // namespace varnock
+
+#endif  // VARNOCK_AREAS_BLOCK_SCREENS_H_

@@ -1,0 +1,143 @@
+#include "areas/block_screens.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/fatal_error.h"
+#include "config/config.h"
+#include "console/console.h"
+#include "support/scripted_backend.h"
+#include "support/temp_dir.h"
+
+namespace varnock {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSixty = "Files of the Tarnwick BBS: sorted by date with newest first!";
+
+// The blocks of an entry of five empty values: 127 and 135 bytes.
+const std::string kEmptyBlock2 =
+    "\r\n\r\nArea \r\n        FileAccess      \r\n\r\n        FileInfo        \r\n"
+    "        Download        \r\n        Upload          \r\nEnd Area\r\n";
+const std::string kEmptyBlock3 =
+    "\r\n\r\nFileArea \r\n        ACS             \r\n\r\n        Desc            \r\n"
+    "        Download        \r\n        Upload          \r\nEnd FileArea\r\n";
+
+class BlockScreensTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    config_.MAXDIR = dir_.path() + "/";
+    config_.FILECTL = "FILEAREA.CTL";
+    config_.MAXVER = 2;
+  }
+
+  TempDir dir_{"varnock-block-"};
+  std::string path_ = dir_.Path("FILEAREA.CTL");
+  Config config_;
+  ScriptedBackend backend_;
+  Console console_{backend_};
+};
+
+TEST_F(BlockScreensTest, WritesTheDialectMaxverSelects) {
+  for (const auto& [maxver, bytes] : {std::pair{2, kEmptyBlock2}, std::pair{3, kEmptyBlock3}}) {
+    config_.MAXVER = static_cast<int16_t>(maxver);
+    fs::remove(path_);
+    WriteAreaBlock(console_, AreaEntry{}, config_);
+    EXPECT_EQ(ReadBytes(path_), bytes) << maxver;
+  }
+}
+
+TEST_F(BlockScreensTest, AppendsAtTheEndOrAtTheFirstCtrlZOfTheTail) {
+  const std::string block = kEmptyBlock2;
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // nullopt: no file
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"missing file", std::nullopt, block},
+      {"last line without a line end", "Area 1\r\nEnd Area", "Area 1\r\nEnd Area" + block},
+      {"Ctrl-Z at the end", "Area 1\r\nEnd Area\r\n\x1A", "Area 1\r\nEnd Area\r\n" + block},
+      {"Ctrl-Z 129 bytes from the end", "Area 1\r\n\x1A" + std::string(128, 'x'),
+       "Area 1\r\n\x1A" + std::string(128, 'x') + block},
+      {"several Ctrl-Z", "Area 1\r\n\x1A\x1A" "abc\x1A", "Area 1\r\n" + block},
+      {"Ctrl-Z 128 bytes from the end: the rest is cut", "Area 1\r\n\x1A" + std::string(127, 'x'),
+       "Area 1\r\n" + block},
+      {"Ctrl-Z as the first of exactly 128 bytes", "\x1A" + std::string(127, 'x'), block},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(path_);
+    if (c.before) WriteBytes(path_, *c.before);
+    WriteAreaBlock(console_, AreaEntry{}, config_);
+    EXPECT_EQ(ReadBytes(path_), c.after);
+  }
+}
+
+TEST_F(BlockScreensTest, WriteReportsProgressAndPauses) {
+  console_.PrintText("Is this correct ? (Y or N) ");
+  WriteAreaBlock(console_, AreaEntry{}, config_);
+  EXPECT_EQ(console_.screen().RowText(1), "Is this correct ? (Y or N)");
+  EXPECT_EQ(console_.screen().RowText(2), "Please wait ........");
+  EXPECT_EQ(console_.screen().RowText(3), "All Done!!!!");
+  EXPECT_EQ(console_.screen().row(), 4);
+  EXPECT_EQ(backend_.sleeps, std::vector<long>{1000});
+}
+
+TEST_F(BlockScreensTest, MissingDirectoryStopsAfterPleaseWait) {
+  config_.MAXDIR = dir_.Path("NOSUCH/");
+  try {
+    WriteAreaBlock(console_, AreaEntry{}, config_);
+    FAIL() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.number(), error::kPathNotFound);
+  }
+  EXPECT_EQ(console_.screen().RowText(2), "Please wait ........");
+  EXPECT_EQ(console_.screen().RowText(3), "");
+  EXPECT_EQ(backend_.slept, 0);
+  EXPECT_FALSE(dir_.Exists("NOSUCH"));
+}
+
+TEST_F(BlockScreensTest, PreviewShowsBothDialects) {
+  struct Case {
+    int maxver;
+    AreaEntry entry;
+    std::vector<std::string> rows;  // from row 4, after the three empty rows
+  };
+  const std::vector<Case> cases = {
+      {2, {"FILES", "Normal/1", kSixty, "\\Max\\File\\", "\\Up\\"},
+       {"Area FILES", "        FileAccess      Normal/1", "", "        FileInfo", kSixty,
+        "        Download        \\Max\\File\\", "        Upload          \\Up\\", "End Area"}},
+      {3, {"FILES", "Normal", "Short one", "", ""},
+       {"FileArea FILES", "        ACS             Normal", "", "        Desc            Short one",
+        "        Download", "        Upload", "End FileArea"}},
+      {3, {std::string(72, 'N'), "", "", "", ""},
+       {"FileArea", std::string(72, 'N'), "        ACS", "", "        Desc", "        Download",
+        "        Upload", "End FileArea"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxver);
+    config_.MAXVER = static_cast<int16_t>(c.maxver);
+    console_.ClearScreen();
+    console_.SetColour(5);
+    ShowAreaBlock(console_, c.entry, config_);
+    for (int row = 1; row <= 3; ++row) EXPECT_EQ(console_.screen().RowText(row), "");
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      const int row = static_cast<int>(i) + 4;
+      EXPECT_EQ(console_.screen().RowText(row), c.rows[i]) << "row " << row;
+      if (!c.rows[i].empty()) {
+        EXPECT_EQ(console_.screen().at(row, 1).colour, 5);
+      }
+    }
+    EXPECT_EQ(console_.screen().row(), static_cast<int>(c.rows.size()) + 4);
+    EXPECT_EQ(console_.screen().column(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace varnock

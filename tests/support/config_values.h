@@ -1,0 +1,37 @@
+#ifndef VARNOCK_TESTS_SUPPORT_CONFIG_VALUES_H_
+#define VARNOCK_TESTS_SUPPORT_CONFIG_VALUES_H_
+
+#include <ostream>
+
+#include "config/config.h"
+
+namespace varnock {
+
+inline void PrintTo(const Config& c, std::ostream* os) {
+  *os << "{MAXDIR \"" << c.MAXDIR << "\", MAXVER " << c.MAXVER << ", FILECTL \"" << c.FILECTL
+      << "\", CONTSPEED " << c.CONTSPEED << ", MORE " << c.MORE << ", COLOUR " << c.COLOUR1
+      << ' ' << c.COLOUR2 << ' ' << c.COLOUR3 << ' ' << c.COLOUR4 << ' ' << c.COLOUR5 << ' '
+      << c.COLOUR6 << ' ' << c.COLOUR7 << '}';
+}
+
+// The settings without a configuration file.
+inline Config NoFileConfig() {
+  Config config;
+  config.MAXDIR = "C:\\MAX\\";
+  config.MAXVER = 2;
+  config.FILECTL = "FILEAREA.CTL";
+  config.CONTSPEED = 20000;
+  config.MORE = 0;
+  config.COLOUR1 = 9;
+  config.COLOUR2 = 10;
+  config.COLOUR3 = 11;
+  config.COLOUR4 = 12;
+  config.COLOUR5 = 13;
+  config.COLOUR6 = 14;
+  config.COLOUR7 = 7;
+  return config;
+}
+
+}  // namespace varnock
+
+#endif  // VARNOCK_TESTS_SUPPORT_CONFIG_VALUES_H_
