@@ -37,6 +37,10 @@ std::vector<std::string> BlockLines(const AreaEntry& entry, Dialect dialect) {
   return lines;
 }
 
+LineEnd NewFileLineEnd(Dialect dialect) {
+  return dialect == Dialect::kMaximus3 ? LineEnd::kLf : LineEnd::kCrLf;
+}
+
 std::string BlockText(const AreaEntry& entry, Dialect dialect, LineEnd line_end) {
   return JoinLines(BlockLines(entry, dialect), line_end);
 }

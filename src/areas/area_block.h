@@ -25,6 +25,12 @@ std::array<BlockLine, 7> BlockLayout(const AreaEntry& entry, Dialect dialect);
 // The lines appended for entry: two empty lines, then the seven block
 // lines, each value exactly as typed.
 std::vector<std::string> BlockLines(const AreaEntry& entry, Dialect dialect);
+// The line end of a block appended to a control file that holds none yet
+// (new, empty, or without a line end): LF for Maximus 3, whose compiler on
+// Linux ends lines at LF only and would keep a CR in every value; CR LF for
+// Maximus 2.
+LineEnd NewFileLineEnd(Dialect dialect);
+
 // The exact bytes appended: BlockLines, each ended by line_end.
 std::string BlockText(const AreaEntry& entry, Dialect dialect, LineEnd line_end);
 

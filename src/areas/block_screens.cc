@@ -22,7 +22,8 @@ void ShowAreaBlock(Console& console, const AreaEntry& entry, const Config& confi
 void WriteAreaBlock(Console& console, const AreaEntry& entry, const Config& config) {
   console.PrintLine("");
   console.PrintLine("Please wait ........ ");
-  AppendLines(config.ControlFilePath(), BlockLines(entry, DialectOf(config.MAXVER)));
+  const Dialect dialect = DialectOf(config.MAXVER);
+  AppendLines(config.ControlFilePath(), BlockLines(entry, dialect), NewFileLineEnd(dialect));
   console.PrintLine("All Done!!!!");
   console.BusyWait(1000);
 }

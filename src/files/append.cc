@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "base/defer_signals.h"
@@ -18,7 +20,8 @@
 namespace varnock {
 namespace {
 
-constexpr off_t kHeadBytes = 4096;  // where the line-end convention is looked for
+using Clock = std::chrono::steady_clock;
+
 constexpr off_t kTailBytes = 128;   // where a Ctrl-Z marks the append position
 constexpr char kCtrlZ = 0x1A;
 constexpr int kOpenFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -61,11 +64,12 @@ class WriteGuard {
   struct sigaction old_xfsz_;
 };
 
-// The file open for the append: a writable regular file. One that was
-// created here is removed again unless the append finished.
+// The file open for the append: a writable regular file, locked against
+// other writers. One that was created here is removed again unless the
+// append finished.
 class AppendTarget {
  public:
-  explicit AppendTarget(std::string host_path);
+  AppendTarget(std::string host_path, std::chrono::milliseconds lock_wait);
   ~AppendTarget();
   AppendTarget(const AppendTarget&) = delete;
   AppendTarget& operator=(const AppendTarget&) = delete;
@@ -76,30 +80,60 @@ class AppendTarget {
   // Writes text at offset and cuts the file at its end when bytes of the
   // old file would stay behind it; flushes and closes. Returns 0 or errno.
   int Replace(off_t offset, std::string_view text);
-  // Puts the file back as it was: old length, saved bytes at offset.
+  // Puts the file back as it was: old length, saved bytes at offset; a new
+  // file is removed.
   void Restore(off_t offset, std::string_view saved);
   const std::string& host_path() const { return host_path_; }
 
  private:
   void Open();
+  // Takes the lock, waiting until deadline; false when it did not come.
+  bool Lock(Clock::time_point deadline);
+  // Whether the path still names the open file.
+  bool StillNamed() const;
   void Check();
+  // Opens the file again after a failed close, locked, when nobody else
+  // has written to it since.
+  bool Reopen();
+  // Removes a file that this append made and nobody else wrote to; done
+  // while the lock is held, so that a writer waiting for it sees the name
+  // gone and makes the file anew.
+  bool RemoveIfNew();
   int Close();
 
   std::string host_path_;
+  std::chrono::milliseconds lock_wait_;
   int fd_ = -1;
   bool created_ = false;
   bool finished_ = false;
   off_t size_ = 0;
+  off_t written_end_ = 0;  // where the text written by Replace ends
 };
 
-AppendTarget::AppendTarget(std::string host_path) : host_path_(std::move(host_path)) {
-  Open();
+AppendTarget::AppendTarget(std::string host_path, std::chrono::milliseconds lock_wait)
+    : host_path_(std::move(host_path)), lock_wait_(lock_wait) {
+  const Clock::time_point deadline = Clock::now() + lock_wait_;
+  for (;;) {
+    Open();
+    if (!Lock(deadline)) {
+      // Another writer holds the file, one this append may have created:
+      // it is that writer's now.
+      created_ = false;
+      throw FatalError(error::kPermissionDenied);
+    }
+    if (StillNamed()) break;
+    // The name was given to another file (or to none) meanwhile: take that.
+    close(fd_);
+    fd_ = -1;
+    created_ = false;
+    if (Clock::now() >= deadline) throw FatalError(error::kPermissionDenied);
+  }
   Check();
 }
 
 AppendTarget::~AppendTarget() {
+  if (!finished_) RemoveIfNew();
   if (fd_ >= 0) close(fd_);
-  if (created_ && !finished_) unlink(host_path_.c_str());
 }
 
 void AppendTarget::Open() {
@@ -118,6 +152,32 @@ void AppendTarget::Open() {
   }
   // A name that neither opens nor can be created, such as a dangling link.
   throw FatalError(error::kPathFileAccess);
+}
+
+bool AppendTarget::Lock(Clock::time_point deadline) {
+  struct flock whole_file = {};
+  whole_file.l_type = F_WRLCK;
+  whole_file.l_whence = SEEK_SET;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (fcntl(fd_, F_OFD_SETLK, &whole_file) == 0) return true;
+    if (errno == EINTR) continue;
+    // A file system without such locks still takes the append, unguarded.
+    if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return true;
+    if (errno != EAGAIN && errno != EACCES) ThrowFileError(errno, FileOp::kOpenWrite, host_path_);
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return false;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
+bool AppendTarget::StillNamed() const {
+  struct stat held;
+  struct stat named;
+  if (fstat(fd_, &held) != 0) ThrowFileError(errno, FileOp::kOpenWrite, host_path_);
+  if (stat(host_path_.c_str(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 void AppendTarget::Check() {
@@ -148,9 +208,9 @@ std::string AppendTarget::Read(off_t offset, off_t count) const {
 }
 
 int AppendTarget::Replace(off_t offset, std::string_view text) {
-  const off_t end = offset + static_cast<off_t>(text.size());
+  written_end_ = offset + static_cast<off_t>(text.size());
   int failure = WriteAt(fd_, text, offset);
-  if (failure == 0 && end < size_ && ftruncate(fd_, end) != 0) failure = errno;
+  if (failure == 0 && written_end_ < size_ && ftruncate(fd_, written_end_) != 0) failure = errno;
   if (failure == 0 && fsync(fd_) != 0) failure = errno;
   if (failure == 0) failure = Close();
   if (failure == 0) finished_ = true;
@@ -163,29 +223,47 @@ int AppendTarget::Close() {
   return close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
-void AppendTarget::Restore(off_t offset, std::string_view saved) {
-  if (created_) {
-    if (fd_ >= 0) Close();
-    unlink(host_path_.c_str());
-    finished_ = true;
-    return;
+bool AppendTarget::Reopen() {
+  fd_ = open(host_path_.c_str(), kOpenFlags);
+  if (fd_ < 0) return false;
+  struct stat status;
+  if (!Lock(Clock::now() + lock_wait_) || !StillNamed() || fstat(fd_, &status) != 0 ||
+      status.st_size != written_end_) {
+    Close();
+    return false;
   }
-  // A failed close has let go of the descriptor: open the file again.
-  if (fd_ < 0) fd_ = open(host_path_.c_str(), kOpenFlags);
-  if (fd_ < 0) return;
-  if (ftruncate(fd_, size_) == 0 && WriteAt(fd_, saved, offset) == 0) fsync(fd_);
+  return true;
+}
+
+bool AppendTarget::RemoveIfNew() {
+  if (!created_ || size_ != 0) return false;
+  unlink(host_path_.c_str());
+  return true;
+}
+
+void AppendTarget::Restore(off_t offset, std::string_view saved) {
+  finished_ = true;
+  // A failed close has let go of the descriptor and the lock.
+  if (fd_ < 0 && !Reopen()) return;
+  if (!RemoveIfNew() && ftruncate(fd_, size_) == 0 && WriteAt(fd_, saved, offset) == 0) {
+    fsync(fd_);
+  }
   Close();
 }
 
 }  // namespace
 
-LineEnd DetectLineEnd(std::string_view head) {
-  const size_t first = head.find_first_of("\r\n");
-  return first != std::string_view::npos && head[first] == '\n' ? LineEnd::kLf : LineEnd::kCrLf;
+LineEnd DetectLineEnd(std::string_view head, LineEnd fallback) {
+  const size_t first = head.substr(0, kLineEndWindow).find_first_of("\r\n");
+  if (first == std::string_view::npos) return fallback;
+  if (head[first] == '\n') return LineEnd::kLf;
+  return first + 1 < head.size() && head[first + 1] == '\n' ? LineEnd::kCrLf : LineEnd::kCr;
 }
 
 std::string JoinLines(const std::vector<std::string>& lines, LineEnd line_end) {
-  const std::string_view end = line_end == LineEnd::kLf ? "\n" : "\r\n";
+  const std::string_view end = line_end == LineEnd::kLf   ? "\n"
+                               : line_end == LineEnd::kCr ? "\r"
+                                                          : "\r\n";
   std::string text;
   for (const std::string& line : lines) {
     text += line;
@@ -194,10 +272,12 @@ std::string JoinLines(const std::vector<std::string>& lines, LineEnd line_end) {
   return text;
 }
 
-void AppendLines(std::string_view path, const std::vector<std::string>& lines) {
-  AppendTarget file(MapPath(path));
+void AppendLines(std::string_view path, const std::vector<std::string>& lines,
+                 LineEnd new_file_end, std::chrono::milliseconds lock_wait) {
+  AppendTarget file(MapPath(path), lock_wait);
   const off_t size = file.size();
-  const std::string text = JoinLines(lines, DetectLineEnd(file.Read(0, std::min(size, kHeadBytes))));
+  const off_t head_size = std::min(size, static_cast<off_t>(kLineEndWindow + 1));
+  const std::string text = JoinLines(lines, DetectLineEnd(file.Read(0, head_size), new_file_end));
   const off_t tail_start = size - std::min(size, kTailBytes);
   const std::string tail = file.Read(tail_start, size - tail_start);
   const size_t ctrl_z = tail.find(kCtrlZ);

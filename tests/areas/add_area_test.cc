@@ -266,7 +266,9 @@ TEST_F(AddAreaTest, StoresEachValueAsTyped) {
     fs::remove(path_);
     backend_.Type(c.keys + "y");
     EXPECT_TRUE(AddArea(console_, config_));
-    EXPECT_EQ(ReadBytes(path_), BlockText(c.expected, DialectOf(c.maxver), LineEnd::kCrLf));
+    // A new control file gets LF line ends for Maximus 3.
+    const LineEnd line_end = c.maxver == 3 ? LineEnd::kLf : LineEnd::kCrLf;
+    EXPECT_EQ(ReadBytes(path_), BlockText(c.expected, DialectOf(c.maxver), line_end));
     EXPECT_EQ(backend_.keys_left(), 0u);
   }
 }

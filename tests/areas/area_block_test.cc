@@ -68,13 +68,13 @@ TEST(AreaBlockTest, BlockTextIsTheBytesAppended) {
     EXPECT_EQ(BlockText(c.entry, dialect, LineEnd::kLf), ToLf(c.crlf_bytes));
 
     fs::remove(path);
-    AppendLines(path, BlockLines(c.entry, dialect));
+    AppendLines(path, BlockLines(c.entry, dialect), LineEnd::kCrLf);
     EXPECT_EQ(ReadBytes(path), c.crlf_bytes);
     EXPECT_EQ(fs::file_size(path), c.size);
 
     const std::string lf_file = "Area 0\nEnd Area\n";
     WriteBytes(path, lf_file);
-    AppendLines(path, BlockLines(c.entry, dialect));
+    AppendLines(path, BlockLines(c.entry, dialect), LineEnd::kCrLf);
     EXPECT_EQ(ReadBytes(path), lf_file + ToLf(c.crlf_bytes));
     EXPECT_EQ(fs::file_size(path), lf_file.size() + c.size - 9);
   }

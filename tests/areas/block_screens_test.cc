@@ -43,12 +43,39 @@ class BlockScreensTest : public testing::Test {
   Console console_{backend_};
 };
 
-TEST_F(BlockScreensTest, WritesTheDialectMaxverSelects) {
-  for (const auto& [maxver, bytes] : {std::pair{2, kEmptyBlock2}, std::pair{3, kEmptyBlock3}}) {
-    config_.MAXVER = static_cast<int16_t>(maxver);
+// kEmptyBlock2 or kEmptyBlock3 with LF line ends.
+std::string WithLf(std::string text) {
+  std::string lf;
+  for (char c : text) {
+    if (c != '\r') lf += c;
+  }
+  return lf;
+}
+
+TEST_F(BlockScreensTest, WritesTheDialectMaxverSelectsWithTheFilesLineEnds) {
+  struct Case {
+    const char* name;
+    int maxver;
+    std::optional<std::string> before;  // nullopt: no file
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"new file, Maximus 2", 2, std::nullopt, kEmptyBlock2},
+      {"new file, Maximus 3", 3, std::nullopt, WithLf(kEmptyBlock3)},
+      {"empty file, Maximus 2", 2, "", kEmptyBlock2},
+      {"empty file, Maximus 3", 3, "", WithLf(kEmptyBlock3)},
+      {"no line end, Maximus 2", 2, "; areas", "; areas" + kEmptyBlock2},
+      {"no line end, Maximus 3", 3, "; areas", "; areas" + WithLf(kEmptyBlock3)},
+      {"CR LF file, Maximus 3", 3, "; areas\r\n", "; areas\r\n" + kEmptyBlock3},
+      {"LF file, Maximus 2", 2, "; areas\n", "; areas\n" + WithLf(kEmptyBlock2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    config_.MAXVER = static_cast<int16_t>(c.maxver);
     fs::remove(path_);
+    if (c.before) WriteBytes(path_, *c.before);
     WriteAreaBlock(console_, AreaEntry{}, config_);
-    EXPECT_EQ(ReadBytes(path_), bytes) << maxver;
+    EXPECT_EQ(ReadBytes(path_), c.after);
   }
 }
 

@@ -393,7 +393,7 @@ TEST_F(AddAreaTest, MenuAtTheAccessLevelPicksFromTheQuickChooseList) {
     std::vector<std::string> choices;
     std::string_view pick;
     std::string picked;
-    std::string block;  // the bytes appended with the picked level
+    std::string block;  // the bytes appended with the picked level (a new file)
   };
   const std::vector<Case> cases = {
       {"Maximus 2",
@@ -423,13 +423,13 @@ TEST_F(AddAreaTest, MenuAtTheAccessLevelPicksFromTheQuickChooseList) {
         "Clerk", "AsstSysop", "Sysop", "Hidden"},
        "L",
        "Hidden",
-       "\r\n\r\nFileArea FILES1\r\n        ACS             Hidden\r\n\r\n"
-       "        Desc            New uploads\r\n        Download        \\MAX\\FILE\\NEW\\\r\n"
-       "        Upload          \\MAX\\FILE\\UP\\\r\nEnd FileArea\r\n"},
+       "\n\nFileArea FILES1\n        ACS             Hidden\n\n"
+       "        Desc            New uploads\n        Download        \\MAX\\FILE\\NEW\\\n"
+       "        Upload          \\MAX\\FILE\\UP\\\nEnd FileArea\n"},
       {"Maximus 3 with ACCESS.CTL", 3, access_ctl, {"Demoted", "Normal"}, "b", "Normal",
-       "\r\n\r\nFileArea FILES1\r\n        ACS             Normal\r\n\r\n"
-       "        Desc            New uploads\r\n        Download        \\MAX\\FILE\\NEW\\\r\n"
-       "        Upload          \\MAX\\FILE\\UP\\\r\nEnd FileArea\r\n"},
+       "\n\nFileArea FILES1\n        ACS             Normal\n\n"
+       "        Desc            New uploads\n        Download        \\MAX\\FILE\\NEW\\\n"
+       "        Upload          \\MAX\\FILE\\UP\\\nEnd FileArea\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -606,6 +606,12 @@ TEST_F(AddAreaTest, YesAppendsTheBlockWithTheFilesOwnLineEnds) {
        "\n\nArea HELPME\n        FileAccess      Normal/Sysop\n\n"
        "        FileInfo        MENU2\n        Download        \\MAX\\FILE\\NEW\\\n"
        "        Upload          \\MAX\\FILE\\UP\\\nEnd Area\n"},
+      {"CR control file, its last line without an end",
+       "Area OLD\r        FileInfo        Old files\rEnd Area",
+       "Area OLD\r        FileInfo        Old files\rEnd Area"
+       "\r\rArea HELPME\r        FileAccess      Normal/Sysop\r\r"
+       "        FileInfo        MENU2\r        Download        \\MAX\\FILE\\NEW\\\r"
+       "        Upload          \\MAX\\FILE\\UP\\\rEnd Area\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,11 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,7 +36,7 @@ class AppendTest : public testing::Test {
   // The error number AppendLines throws, 0 when it returns.
   int AppendError(const std::string& path) {
     try {
-      AppendLines(path, kLines);
+      AppendLines(path, kLines, LineEnd::kCrLf);
     } catch (const FatalError& error) {
       return error.number();
     }
@@ -43,28 +47,48 @@ class AppendTest : public testing::Test {
   std::string path_ = dir_.Path("FILEAREA.CTL");
 };
 
+// kLines, each followed by end.
+std::string Joined(std::string_view end) {
+  std::string text;
+  for (const std::string& line : kLines) text += line + std::string(end);
+  return text;
+}
+
 TEST_F(AppendTest, FollowsTheLineEndsOfTheFile) {
   struct Case {
     const char* name;
     std::optional<std::string> before;  // nullopt: no file
-    LineEnd expected;
+    LineEnd new_file_end;
+    std::string_view expected;
   };
+  const std::string window(kLineEndWindow - 1, 'x');  // a CR after it is the window's last byte
   const std::vector<Case> cases = {
-      {"missing file", std::nullopt, LineEnd::kCrLf},
-      {"empty file", "", LineEnd::kCrLf},
-      {"no line end", "Area 1", LineEnd::kCrLf},
-      {"CR LF", "Area 1\r\nEnd Area\n", LineEnd::kCrLf},
-      {"CR alone", "Area 1\rEnd Area\n", LineEnd::kCrLf},
-      {"LF", "Area 1\nEnd Area\r\n", LineEnd::kLf},
-      {"first line end after 4 KB", std::string(4096, 'x') + "\n", LineEnd::kCrLf},
-      {"LF as the 4096th byte", std::string(4095, 'x') + "\n", LineEnd::kLf},
+      {"missing file, Maximus 2", std::nullopt, LineEnd::kCrLf, "\r\n"},
+      {"missing file, Maximus 3", std::nullopt, LineEnd::kLf, "\n"},
+      {"empty file, Maximus 2", "", LineEnd::kCrLf, "\r\n"},
+      {"empty file, Maximus 3", "", LineEnd::kLf, "\n"},
+      {"no line end, Maximus 2", "Area 1", LineEnd::kCrLf, "\r\n"},
+      {"no line end, Maximus 3", "Area 1", LineEnd::kLf, "\n"},
+      {"only a Ctrl-Z, Maximus 3", "\x1A", LineEnd::kLf, "\n"},
+      {"CR LF", "Area 1\r\nEnd Area\n", LineEnd::kLf, "\r\n"},
+      {"LF", "Area 1\nEnd Area\r\n", LineEnd::kCrLf, "\n"},
+      {"CR", "Area 1\rEnd Area\r\n", LineEnd::kLf, "\r"},
+      {"CR, the last line without an end", "Area 1\rEnd Area", LineEnd::kCrLf, "\r"},
+      {"CR as the file's last byte", "Area 1\r", LineEnd::kLf, "\r"},
+      {"CR as the 4096th byte, then LF", window + "\r\nEnd Area\r\n", LineEnd::kLf, "\r\n"},
+      {"CR as the 4096th byte, then more", window + "\rEnd Area\r", LineEnd::kLf, "\r"},
+      {"LF as the 4096th byte", window + "\n", LineEnd::kCrLf, "\n"},
+      {"first line end after 4 KB", window + "x\n", LineEnd::kCrLf, "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(path_);
     if (c.before) WriteBytes(path_, *c.before);
-    AppendLines(path_, kLines);
-    EXPECT_EQ(ReadBytes(path_), c.before.value_or("") + JoinLines(kLines, c.expected));
+    AppendLines(path_, kLines, c.new_file_end);
+    const std::string kept = c.before && c.before->ends_with('\x1A')
+                                 ? c.before->substr(0, c.before->size() - 1)
+                                 : c.before.value_or("");
+    EXPECT_EQ(ReadBytes(path_), kept + Joined(c.expected));
   }
 }
 
@@ -74,7 +98,7 @@ TEST_F(AppendTest, KeepsInodeModeAndSignalState) {
   struct stat before;
   ASSERT_EQ(stat(path_.c_str(), &before), 0);
 
-  AppendLines(path_, kLines);
+  AppendLines(path_, kLines, LineEnd::kCrLf);
 
   struct stat after;
   ASSERT_EQ(stat(path_.c_str(), &after), 0);
@@ -150,7 +174,7 @@ int AppendUnderSizeLimit(const std::string& path, rlim_t limit, bool ignore_sigx
     setrlimit(RLIMIT_FSIZE, &size_limit);
     int number = 0;
     try {
-      AppendLines(path, kLines);
+      AppendLines(path, kLines, LineEnd::kCrLf);
     } catch (const FatalError& error) {
       number = error.number();
     }
@@ -182,10 +206,143 @@ TEST_F(AppendTest, DiskFullLeavesTheFileAsItWas) {
     fs::remove(path_);
     if (c.before) WriteBytes(path_, *c.before);
     const size_t size = c.before ? c.before->size() : 0;
-    ASSERT_LT(c.room, JoinLines(kLines, LineEnd::kCrLf).size());
+    ASSERT_LT(c.room, Joined("\r\n").size());
 
     EXPECT_EQ(AppendUnderSizeLimit(path_, size + c.room, c.ignore_sigxfsz), error::kDiskFull);
     EXPECT_EQ(ReadBytes(path_), c.before);
+  }
+}
+
+// An open file description holding a write lock on the whole file at path,
+// as another writer's append would; released when closed.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR)) {
+    struct flock whole_file = {};
+    whole_file.l_type = F_WRLCK;
+    whole_file.l_whence = SEEK_SET;
+    locked_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &whole_file) == 0;
+  }
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+  bool locked() const { return locked_; }
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool locked_ = false;
+};
+
+TEST_F(AppendTest, ALockThatDoesNotComeInTimeIsPermissionDenied) {
+  const std::string before = "Area 1\r\nEnd Area\r\n";
+  WriteBytes(path_, before);
+  HeldLock other(path_);
+  ASSERT_TRUE(other.locked());
+  try {
+    AppendLines(path_, kLines, LineEnd::kCrLf, std::chrono::milliseconds(100));
+    ADD_FAILURE() << "appended under another writer's lock";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.number(), error::kPermissionDenied);
+  }
+  EXPECT_EQ(ReadBytes(path_), before);
+}
+
+TEST_F(AppendTest, WaitsForALockThatIsReleasedInTime) {
+  WriteBytes(path_, "Area 1\r\n");
+  HeldLock other(path_);
+  ASSERT_TRUE(other.locked());
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    other.Release();
+  });
+  AppendLines(path_, kLines, LineEnd::kCrLf);
+  release.join();
+  EXPECT_EQ(ReadBytes(path_), "Area 1\r\n" + Joined("\r\n"));
+}
+
+TEST_F(AppendTest, AFileSavedUnderTheNameWhileWaitingIsTheOneAppendedTo) {
+  const std::string old_text = "Area OLD\r\n";
+  const std::string new_text = "Area NEW\n";
+  WriteBytes(path_, old_text);
+  const int old_file = open(path_.c_str(), O_RDONLY);
+  ASSERT_GE(old_file, 0);
+  HeldLock other(path_);
+  ASSERT_TRUE(other.locked());
+  // An editor saves a new file under the name, then lets go of the old one.
+  std::thread editor([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WriteBytes(dir_.Path("SAVED.TMP"), new_text);
+    fs::rename(dir_.Path("SAVED.TMP"), path_);
+    other.Release();
+  });
+  AppendLines(path_, kLines, LineEnd::kCrLf);
+  editor.join();
+  EXPECT_EQ(ReadBytes(path_), new_text + Joined("\n"));
+  char old_bytes[64];
+  EXPECT_EQ(pread(old_file, old_bytes, sizeof old_bytes, 0), static_cast<ssize_t>(old_text.size()));
+  close(old_file);
+}
+
+// Appends the block of area name from a child process once the write end
+// of the pipe go is closed everywhere; returns the child's pid.
+pid_t AppendInChild(const std::string& path, const std::string& name, const int go[2]) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  close(go[1]);
+  char byte;
+  while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  int number = 0;
+  try {
+    AppendLines(path, {"", "", "Area " + name, "        Download        /srv/" + name, "End Area"},
+                LineEnd::kCrLf);
+  } catch (const FatalError& error) {
+    number = error.number();
+  }
+  _exit(number);
+}
+
+TEST_F(AppendTest, TwentyWritersAtOnceLeaveTwentyWholeBlocks) {
+  constexpr int kWriters = 20;
+  for (const bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "existing file" : "missing file");
+    fs::remove(path_);
+    const std::string before = exists ? "Area 0\r\nEnd Area\r\n\x1A" : "";
+    if (exists) WriteBytes(path_, before);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<std::string> blocks;
+    std::vector<pid_t> children;
+    for (int i = 0; i < kWriters; ++i) {
+      const std::string name = "P" + std::to_string(i);
+      blocks.push_back("\r\n\r\nArea " + name + "\r\n        Download        /srv/" + name +
+                       "\r\nEnd Area\r\n");
+      children.push_back(AppendInChild(path_, name, go));
+    }
+    close(go[0]);
+    close(go[1]);  // every child's read returns now: they start together
+    for (const pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    // The file is the old text, then each block once, whole, in some order.
+    std::string rest = ReadBytes(path_).value_or("");
+    ASSERT_TRUE(rest.starts_with(before.substr(0, before.find('\x1A'))));
+    rest.erase(0, before.find('\x1A') == std::string::npos ? before.size() : before.find('\x1A'));
+    while (!rest.empty()) {
+      const auto block = std::find_if(blocks.begin(), blocks.end(),
+                                      [&](const std::string& b) { return rest.starts_with(b); });
+      ASSERT_NE(block, blocks.end()) << "not a whole block: " << rest.substr(0, 80);
+      rest.erase(0, block->size());
+      blocks.erase(block);
+    }
+    EXPECT_TRUE(blocks.empty()) << blocks.size() << " blocks lost";
   }
 }
 
