@@ -6,13 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "areas/access_levels.h"
 #include "areas/area_entry.h"
+#include "areas/area_rules.h"
 #include "areas/block_screens.h"
 #include "areas/grammar.h"
 #include "base/text.h"
 #include "config/config.h"
 #include "console/console.h"
-#include "files/input_file.h"
 
 namespace varnock {
 namespace {
@@ -42,6 +43,7 @@ constexpr std::array<std::string_view, 4> kHeader = {
 constexpr int kHeaderColour = 4;
 constexpr int kHelpColour = 7;
 constexpr int kChooseColour = 2;
+constexpr int kProblemColour = 12;
 
 const std::vector<std::string_view>& HelpLines(AreaField field) {
   static const std::vector<std::string_view> kAreaName = {
@@ -99,52 +101,6 @@ bool IsKeyword(std::string_view value, std::string_view keyword) {
   return EqualsIgnoringCase(value, keyword);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The NAME of a line "Access NAME" (any case, blanks around), else empty.
-// A name holding control characters is not taken: it would act on the screen.
-std::string AccessName(std::string_view line) {
-  size_t at = 0;
-  while (at < line.size() && IsBlank(line[at])) ++at;
-  constexpr std::string_view kKeyword = "ACCESS";
-  if (!IsKeyword(line.substr(at, kKeyword.size()), kKeyword)) return {};
-  at += kKeyword.size();
-  if (at >= line.size() || !IsBlank(line[at])) return {};
-  while (at < line.size() && IsBlank(line[at])) ++at;
-  size_t end = at;
-  while (end < line.size() && !IsBlank(line[end])) {
-    if (static_cast<unsigned char>(line[end]) < 0x20) return {};
-    ++end;
-  }
-  return std::string(line.substr(at, end - at));
-}
-
-// The names of the Access blocks of ACCESS.CTL in MAXDIR, at most limit of
-// them; none when the file is missing or cannot be read.
-std::vector<std::string> ReadAccessNames(const Config& config, size_t limit) {
-  std::vector<std::string> names;
-  try {
-    InputFile file(config.MAXDIR + "ACCESS.CTL");
-    std::string line;
-    while (names.size() < limit && file.lines().ReadLine(line)) {
-      std::string name = AccessName(line);
-      if (!name.empty()) names.push_back(std::move(name));
-    }
-  } catch (const FatalError&) {
-    return {};
-  }
-  return names;
-}
-
-std::vector<std::string> StandardLevels(Dialect dialect) {
-  if (dialect == Dialect::kMaximus2) {
-    return {"Twit", "Disgrace", "Limited", "Normal", "Worthy", "Privil",
-            "Favored", "Extra", "Clerk", "AsstSysop", "Sysop", "Hidden"};
-  }
-  return {"Transient", "Demoted", "Limited", "Normal", "Worthy", "Privil",
-          "Favored", "Extra", "Clerk", "AsstSysop", "Sysop", "Hidden"};
-}
-
 constexpr size_t kLetters = 26;
 constexpr std::string_view kChooseQuestion = "Type the letter of the access level: ";
 
@@ -195,6 +151,16 @@ std::string AskField(Console& console, const Config& config, const FieldPrompt& 
   }
 }
 
+// One line for each problem of the rule set, in light red; the preview
+// that follows is in the colour of the last prompt again.
+void ShowProblems(Console& console, const AreaEntry& entry, const Config& config) {
+  const std::vector<AreaFinding> problems = CheckArea(entry, config, false);
+  if (problems.empty()) return;
+  console.SetColour(kProblemColour);
+  for (const AreaFinding& problem : problems) console.PrintLine(problem.message);
+  console.SetColour(kPrompts.back().colour);
+}
+
 // Waits for Y or N in either case; every other key is dropped.
 bool Confirmed(Console& console) {
   for (;;) {
@@ -212,6 +178,7 @@ bool AddArea(Console& console, const Config& config) {
   for (std::string_view line : kHeader) console.PrintLine(line);
   AreaEntry entry;
   for (const FieldPrompt& prompt : kPrompts) entry.*prompt.value = AskField(console, config, prompt);
+  ShowProblems(console, entry, config);
   ShowAreaBlock(console, entry, config);
   console.PrintText("Is this correct ? (Y or N) ");
   if (!Confirmed(console)) return false;

@@ -3,12 +3,12 @@
 
 #include <string>
 
+#include "areas/area_entry.h"
+
 namespace varnock {
 
 class Console;
 struct Config;
-
-enum class AreaField { kAreaName, kAccessLevel, kDescription, kDownloadDir, kUploadDir };
 
 // The add-area dialogue: five prompts, the preview and the confirmation.
 // Returns true when a block was appended, false when the operator said N.

@@ -26,6 +26,14 @@ constexpr std::array<ClassKeyword, 6> kClassKeywords = {{
     {&BlockKeywords::end, LineClass::kAreaEnd},
 }};
 
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimSpace(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace
 
 Dialect DialectOf(int maxver) { return maxver < 3 ? Dialect::kMaximus2 : Dialect::kMaximus3; }
@@ -43,6 +51,26 @@ LineClass ClassifyLine(std::string_view line) {
     if (StartsWithIgnoringCase(text, kMaximus2.*keyword.keyword)) return keyword.line_class;
   }
   return LineClass::kOther;
+}
+
+KeywordLine SplitKeywordLine(std::string_view line) {
+  line = TrimSpace(line);
+  size_t end = 0;
+  while (end < line.size() && !IsSpace(line[end])) ++end;
+  return {line.substr(0, end), TrimSpace(line.substr(end))};
+}
+
+bool IsCommentLine(std::string_view line) {
+  line = TrimSpace(line);
+  return !line.empty() && (line.front() == '%' || line.front() == ';');
+}
+
+std::string_view AreaNameOf(std::string_view line) {
+  const KeywordLine words = SplitKeywordLine(line);
+  if (!EqualsIgnoringCase(words.keyword, "Area") && !EqualsIgnoringCase(words.keyword, "FileArea")) {
+    return {};
+  }
+  return SplitKeywordLine(words.rest).keyword;
 }
 
 }  // namespace varnock

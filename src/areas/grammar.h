@@ -33,6 +33,23 @@ enum class LineClass { kComment = 1, kArea, kFileAccess, kFileInfo, kDownload, k
 
 LineClass ClassifyLine(std::string_view line);
 
+// A line as Maximus reads it: its first word and the rest, words parted by
+// blanks and tabs; the rest has no blanks or tabs at either end.
+struct KeywordLine {
+  std::string_view keyword;
+  std::string_view rest;
+};
+
+KeywordLine SplitKeywordLine(std::string_view line);
+
+// Whether line is a comment of the control file: "%" or ";" first, after
+// blanks and tabs.
+bool IsCommentLine(std::string_view line);
+
+// The name of the area that line begins (the word after "Area" or
+// "FileArea", in any case), else empty.
+std::string_view AreaNameOf(std::string_view line);
+
 }  // namespace varnock
 
 #endif  // VARNOCK_AREAS_GRAMMAR_H_

@@ -308,7 +308,11 @@ TEST_F(AddAreaTest, OnlyYOrNAnswersTheQuestion) {
     if (c.before) WriteBytes(path_, *c.before);
     backend_.sleeps.clear();
     console_.ClearScreen();
-    for (int i = 0; i < 5; ++i) Answer("");
+    const AreaEntry entry = {"FILES", "Normal", "", "/dl", "/ul"};  // no problem to show
+    for (AreaField field : {AreaField::kAreaName, AreaField::kAccessLevel, AreaField::kDescription,
+                            AreaField::kDownloadDir, AreaField::kUploadDir}) {
+      Answer(ValueOf(entry, field));
+    }
     backend_.Press(ExtendedKey(scan::kF1));
     backend_.Type(c.keys);
 
@@ -317,7 +321,8 @@ TEST_F(AddAreaTest, OnlyYOrNAnswersTheQuestion) {
     const int question_row = 20;
     ASSERT_EQ(Row(question_row), "Is this correct ? (Y or N)");
     if (c.written) {
-      EXPECT_EQ(ReadBytes(path_), c.before.value_or("") + BlockText({}, Dialect::kMaximus2, LineEnd::kCrLf));
+      EXPECT_EQ(ReadBytes(path_),
+                c.before.value_or("") + BlockText(entry, Dialect::kMaximus2, LineEnd::kCrLf));
       EXPECT_EQ(Row(question_row + 1), "Please wait ........");
       EXPECT_EQ(Row(question_row + 2), "All Done!!!!");
       EXPECT_EQ(backend_.sleeps, std::vector<long>{1000});

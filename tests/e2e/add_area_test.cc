@@ -2,6 +2,9 @@
 // prompts with their HELP and MENU keywords, the quick-choose list, the
 // preview, the answer N, and the answer Y with the block it appends and the
 // settings load that follows.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -38,8 +41,10 @@ constexpr int kPcCyan = 3;
 constexpr int kPcGreen = 2;
 constexpr int kPcLightGrey = 7;
 constexpr int kPcMagenta = 5;
+constexpr int kPcLightRed = 12;
 constexpr int kPcRed = 4;
 constexpr int kReportStatusPathNotFound = 76;
+constexpr int kReportStatusPermissionDenied = 70;
 
 constexpr std::string_view kQuestion = "Is this correct ? (Y or N) ";
 constexpr std::string_view kNoMenu = "A Menu Is Not Available For That Option";
@@ -652,6 +657,50 @@ TEST_F(AddAreaTest, YesWithoutSettingsShowsTheNoticeAgainBeforeTheMenu) {
   EXPECT_EQ(CountOf(session->output(), kTitle), 2);
 }
 
+TEST_F(AddAreaTest, ProblemsShowInLightRedAboveThePreviewAndChangeNothingWritten) {
+  const Area with_problems = {
+      {"NEW AREA", "", "100% free", "", "\\MAX\\UP\\"},
+      "\r\n\r\nArea NEW AREA\r\n        FileAccess      \r\n\r\n"
+      "        FileInfo        100% free\r\n        Download        \r\n"
+      "        Upload          \\MAX\\UP\\\r\nEnd Area\r\n"};
+  const std::vector<std::string> problems = {
+      "area name holds a blank: Maximus keeps only its first word",
+      "access level is empty: Maximus lets every caller in",
+      "description holds '%': Maximus takes the rest of the line as a comment",
+      "download directory is empty: Maximus uses the root directory",
+  };
+  struct Case {
+    const char* name;
+    Area area;
+    std::vector<std::string> problems;
+  };
+  const std::vector<Case> cases = {{"with problems", with_problems, problems},
+                                   {"without problems", kShortArea, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bbs_.Remove(kControlFile);
+    auto session = StartAtMenu();
+    session->Type("1");
+    ASSERT_TRUE(AnswerUpToQuestion(*session, c.area));
+    // Below the five answers (rows 5 to 9): the problems, then the preview's
+    // three empty rows, the block and the question.
+    const VirtualTerminal& terminal = session->terminal();
+    const int first = kFirstPromptRow + 5;
+    for (size_t i = 0; i < c.problems.size(); ++i) {
+      const int row = first + static_cast<int>(i);
+      EXPECT_EQ(terminal.RowText(row), c.problems[i]) << session->Dump();
+      EXPECT_TRUE(RowInColour(terminal, row, kPcLightRed));
+    }
+    const int question_row = first + static_cast<int>(c.problems.size()) + 3 + 7;
+    EXPECT_EQ(terminal.cursor_row(), question_row) << session->Dump();
+    EXPECT_TRUE(RowsEmpty(*session, question_row + 1, 25));
+    session->Type("y");
+    ASSERT_TRUE(session->WaitForMainMenu()) << session->Dump();
+    EXPECT_EQ(bbs_.ReadFile(kControlFile), c.area.block);
+    QuitFromMenu(*session);
+  }
+}
+
 TEST_F(AddAreaTest, YesReadsTheSettingsAgainSoTheNextAddUsesTheNewDialect) {
   const Area first = {
       {"FILES1", "Normal", "First area", "\\MAX\\F1\\", "\\MAX\\U1\\"},
@@ -680,17 +729,12 @@ TEST_F(AddAreaTest, YesReadsTheSettingsAgainSoTheNextAddUsesTheNewDialect) {
   QuitFromMenu(*session);
 }
 
-TEST_F(AddAreaTest, MissingDirectoryEndsInPathNotFoundBelowPleaseWait) {
-  bbs_.WriteConfig({"MAXDIR=" + bbs_.path() + "/nosuch\\"});
-  const std::set<std::string> before = EntriesOf(bbs_.path());
-  auto session = StartAtMenu();
-  session->Type("1");
-  ASSERT_TRUE(AnswerUpToQuestion(*session, kShortArea));
-  session->Type("y");
+// Waits for the fatal error report below "Please wait ........ "; its row.
+int ReportRowBelowPleaseWait(TerminalSession& session) {
   int wait_row = 0;
   int report_row = 0;
-  ASSERT_TRUE(session->WaitUntil([&] {
-    const VirtualTerminal& terminal = session->terminal();
+  const bool shown = session.WaitUntil([&] {
+    const VirtualTerminal& terminal = session.terminal();
     wait_row = report_row = 0;
     for (int row = 1; row <= 24; ++row) {
       if (terminal.RowText(row) == TrimRight(kPleaseWait)) wait_row = row;
@@ -700,7 +744,19 @@ TEST_F(AddAreaTest, MissingDirectoryEndsInPathNotFoundBelowPleaseWait) {
     }
     return report_row != 0 &&
            terminal.RowText(terminal.cursor_row()) == "Hit any key to return to system";
-  })) << session->Dump();
+  });
+  return shown ? report_row : 0;
+}
+
+TEST_F(AddAreaTest, MissingDirectoryEndsInPathNotFoundBelowPleaseWait) {
+  bbs_.WriteConfig({"MAXDIR=" + bbs_.path() + "/nosuch\\"});
+  const std::set<std::string> before = EntriesOf(bbs_.path());
+  auto session = StartAtMenu();
+  session->Type("1");
+  ASSERT_TRUE(AnswerUpToQuestion(*session, kShortArea));
+  session->Type("y");
+  const int report_row = ReportRowBelowPleaseWait(*session);
+  ASSERT_NE(report_row, 0) << session->Dump();
   const std::string report = session->terminal().RowText(report_row);
   EXPECT_TRUE(std::regex_match(report, kReportLine)) << report;
   EXPECT_TRUE(report.starts_with("Path not found in module VARNOCK  at address ")) << report;
@@ -709,6 +765,30 @@ TEST_F(AddAreaTest, MissingDirectoryEndsInPathNotFoundBelowPleaseWait) {
   EXPECT_TRUE(status->exited);
   EXPECT_EQ(status->code, kReportStatusPathNotFound);
   EXPECT_EQ(EntriesOf(bbs_.path()), before);
+}
+
+TEST_F(AddAreaTest, AnotherWritersLockHeldTooLongEndsInPermissionDenied) {
+  const std::string before = "Area OLD\r\nEnd Area\r\n";
+  bbs_.WriteFile(kControlFile, before);
+  const int held = open((bbs_.path() + "/" + std::string(kControlFile)).c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  struct flock whole_file = {};
+  whole_file.l_type = F_WRLCK;
+  whole_file.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &whole_file), 0);
+  auto session = StartAtMenu();
+  session->Type("1");
+  ASSERT_TRUE(AnswerUpToQuestion(*session, kShortArea));
+  session->Type("y");
+  const int report_row = ReportRowBelowPleaseWait(*session);
+  ASSERT_NE(report_row, 0) << session->Dump();
+  const std::string report = session->terminal().RowText(report_row);
+  EXPECT_TRUE(report.starts_with("Permission denied in module VARNOCK  at address ")) << report;
+  std::optional<ExitStatus> status = AnswerReport(*session);
+  close(held);
+  ASSERT_TRUE(status) << session->Dump();
+  EXPECT_EQ(status->code, kReportStatusPermissionDenied);
+  EXPECT_EQ(bbs_.ReadFile(kControlFile), before);
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#ifndef VARNOCK_AREAS_AREA_RULES_H_
+#define VARNOCK_AREAS_AREA_RULES_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "areas/area_entry.h"
+#include "config/config.h"
+
+namespace varnock {
+
+// What Maximus reads of a value: the program's one rule set for area
+// values, used by the dialogue, the scripted add and the file check.
+//
+// A problem makes the area other than the sysop typed it (cut, open to
+// every caller, unreachable); a softer finding (a directory that is not
+// there, an access name that is not known) may be right on the BBS's own
+// machine and only warns.
+struct AreaFinding {
+  AreaField field;
+  bool soft;
+  std::string message;  // "access level is empty: Maximus lets every caller in"
+};
+
+// Maximus keeps 63 characters of an area name.
+constexpr size_t kMaxAreaName = 63;
+// Maximus reads 119 characters of a control-file line; an indented value
+// starts in column 25, so it may have 95.
+constexpr size_t kMaxLineLength = 119;
+constexpr size_t kMaxLineValue = 95;
+
+// The problems of one value by itself, for both dialects: an empty value
+// where Maximus needs one, blanks, a point or a bad first character in a
+// name, ";" or "%" (where Maximus's comments begin), lengths.
+std::vector<std::string> ValueProblems(AreaField field, std::string_view value);
+
+// The problem of an area name that the area at line (from 1) of the
+// control file already has.
+std::string DuplicateNameProblem(long line);
+
+// The line (from 1) of the first area in the control file at path whose
+// name equals name without regard to case (the word after "Area" or
+// "FileArea"); 0 when there is none, or the file is missing or cannot be
+// read. Streams the file: any size works.
+long FindAreaName(std::string_view path, std::string_view name);
+
+// Where Maximus looks for a directory value: for Maximus 3 as written, with
+// backslashes read as "/" and a drive letter dropped, letter case kept; for
+// Maximus 2 through the program's own path rule (MapPath). A relative
+// directory is taken from MAXDIR.
+std::string MaximusDirectory(std::string_view directory, const Config& config);
+
+// The softer findings of one value: a directory that is not there where
+// Maximus looks for it; an access level holding a name that is neither a
+// number nor one of known (each name of an expression with "|", "&", "!"
+// or brackets, "/keys" left out), compared without regard to case.
+std::vector<std::string> ValueWarnings(AreaField field, std::string_view value,
+                                       const Config& config,
+                                       const std::vector<std::string>& known);
+
+// What the rule set finds in entry, to be appended to config's control
+// file in the dialect MAXVER selects: the problems, the name already being
+// in the control file among them, and with soft also the softer findings.
+std::vector<AreaFinding> CheckArea(const AreaEntry& entry, const Config& config, bool soft);
+
+}  // namespace varnock
+
+#endif  // VARNOCK_AREAS_AREA_RULES_H_
