@@ -51,37 +51,49 @@ bool LineReader::AtEnd() {
       return false;
     }
     after_cr_ = false;
+    saw_crlf_ = true;
     ++pos_;
   }
   return true;
 }
 
 bool LineReader::ReadLine(std::string& line) {
-  line.clear();
-  if (AtEnd()) return false;
+  bool ends_line = false;
   try {
-    while (pos_ < end_ || Fill()) {
-      const char* begin = buffer_.data() + pos_;
-      const char* stop = buffer_.data() + end_;
-      const char* special = std::find_if(begin, stop, IsSpecial);
-      line.append(begin, special);
-      pos_ = static_cast<size_t>(special - buffer_.data());
-      if (special == stop) continue;
-      if (*special == '\0') {
-        ++pos_;
-      } else if (*special == kCtrlZ) {
-        eof_ = true;
-        pos_ = end_ = 0;
-        return true;
-      } else {
-        ++pos_;
-        after_cr_ = *special == '\r';
-        return true;
-      }
-    }
+    return ReadPiece(line, line.max_size(), ends_line);
   } catch (const std::bad_alloc&) {
     throw FatalError(error::kOutOfMemory);
   }
+}
+
+bool LineReader::ReadPiece(std::string& piece, size_t max, bool& ends_line) {
+  piece.clear();
+  ends_line = true;
+  if (!in_line_ && AtEnd()) return false;
+  in_line_ = true;
+  while (pos_ < end_ || Fill()) {
+    if (piece.size() >= max) {
+      ends_line = false;
+      return true;
+    }
+    const char* begin = buffer_.data() + pos_;
+    const char* stop = buffer_.data() + std::min(end_, pos_ + (max - piece.size()));
+    const char* special = std::find_if(begin, stop, IsSpecial);
+    piece.append(begin, special);
+    pos_ = static_cast<size_t>(special - buffer_.data());
+    if (special == stop) continue;
+    ++pos_;
+    if (*special == '\0') continue;
+    in_line_ = false;
+    if (*special == kCtrlZ) {
+      eof_ = true;
+      pos_ = end_ = 0;
+    } else {
+      after_cr_ = *special == '\r';
+    }
+    return true;
+  }
+  in_line_ = false;  // the end of the file ends the line
   return true;
 }
 

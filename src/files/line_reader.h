@@ -34,6 +34,14 @@ class LineReader {
   bool AtEnd();
   // Reads the next line into line; false (line empty) when none is left.
   bool ReadLine(std::string& line);
+  // Reads at most max bytes of the current line into piece, so that a line
+  // of any length streams through bounded memory: ends_line tells whether
+  // the line ended with this piece (possibly empty); the next call goes on
+  // with the rest of the line, or with the next line. False (piece empty)
+  // when no line is left.
+  bool ReadPiece(std::string& piece, size_t max, bool& ends_line);
+  // Whether a line read so far ended in CR LF.
+  bool saw_crlf() const { return saw_crlf_; }
 
  private:
   bool Fill();
@@ -45,6 +53,8 @@ class LineReader {
   bool eof_ = false;
   // The last line ended at a CR: an LF that comes next belongs to it.
   bool after_cr_ = false;
+  bool in_line_ = false;  // a piece of the current line has been read
+  bool saw_crlf_ = false;
 };
 
 }  // namespace varnock

@@ -65,6 +65,23 @@ Lines ReadUntilFalse(LineReader& reader) {
   return lines;
 }
 
+// The lines put together from pieces of at most max bytes.
+Lines ReadInPieces(LineReader& reader, size_t max) {
+  Lines lines;
+  std::string line;
+  std::string piece;
+  bool ends_line = false;
+  while (reader.ReadPiece(piece, max, ends_line)) {
+    EXPECT_LE(piece.size(), max);
+    line += piece;
+    if (!ends_line) continue;
+    lines.push_back(line);
+    line.clear();
+  }
+  EXPECT_TRUE(line.empty()) << "a line without its end: " << line.substr(0, 20);
+  return lines;
+}
+
 class LineReaderTest : public testing::TestWithParam<size_t> {};
 
 TEST_P(LineReaderTest, GivesTheLinesOfEachInput) {
@@ -80,6 +97,27 @@ TEST_P(LineReaderTest, GivesTheLinesOfEachInput) {
     LineReader by_read = LineReader::FromString(c.input, GetParam());
     EXPECT_EQ(ReadUntilFalse(by_read), c.lines);
     EXPECT_TRUE(by_read.AtEnd());
+
+    for (const size_t max : {1, 2, 5, 4096}) {
+      LineReader by_piece = LineReader::FromString(c.input, GetParam());
+      EXPECT_EQ(ReadInPieces(by_piece, max), c.lines) << "pieces of " << max;
+    }
+  }
+}
+
+TEST(LineReaderCrLfTest, TellsWhetherALineEndedInCrLf) {
+  struct Case {
+    std::string input;
+    bool crlf;
+  };
+  const std::vector<Case> cases = {
+      {"a\nb\n", false}, {"a\rb\r", false}, {"a\n\rb", false}, {std::string("a\r\0\nb", 5), false},
+      {"a\nb\r\n", true}, {"\r\n", true},  {"a\x1a\r\n", false},
+  };
+  for (const Case& c : cases) {
+    LineReader reader = LineReader::FromString(c.input, 3);
+    ReadUntilFalse(reader);
+    EXPECT_EQ(reader.saw_crlf(), c.crlf) << testing::PrintToString(c.input);
   }
 }
 
