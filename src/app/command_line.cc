@@ -1,9 +1,13 @@
 #include "app/command_line.h"
 
+#include "app/commands.h"
+
 namespace varnock {
 namespace {
 
-constexpr std::string_view kUsage = "usage: varnock [--help | --version]\n";
+constexpr std::string_view kUsage =
+    "usage: varnock [--help | --version]\n"
+    "       varnock add|list ... (see varnock --help)\n";
 
 constexpr std::string_view kHelp =
     "varnock - Maximus File Area Utility\n"
@@ -22,7 +26,8 @@ constexpr std::string_view kHelp =
     "\n"
     "Options:\n"
     "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  --version  show the version\n"
+    "\n";
 
 }  // namespace
 
@@ -32,7 +37,7 @@ std::optional<int> HandleArguments(std::span<const std::string_view> args, std::
                                    std::ostream& err) {
   if (args.empty()) return std::nullopt;
   if (args.size() == 1 && args[0] == "--help") {
-    out << kHelp;
+    out << kHelp << CommandsHelp();
     return 0;
   }
   if (args.size() == 1 && args[0] == "--version") {

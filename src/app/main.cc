@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/commands.h"
 #include "app/program.h"
 #include "console/console.h"
 #include "console/terminal.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (auto status = varnock::RunCommand(args, std::cerr)) return *status;
   if (auto status = varnock::HandleArguments(args, std::cout, std::cerr)) return *status;
 
   varnock::TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);

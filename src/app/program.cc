@@ -1,7 +1,6 @@
 #include "app/program.h"
 
-#include <new>
-#include <stdexcept>
+#include <exception>
 #include <string_view>
 
 #include "areas/add_area.h"
@@ -13,10 +12,6 @@
 
 namespace varnock {
 namespace {
-
-// Any other escaping exception is a fault of the program; it still ends in
-// the report, under a number without a message of its own.
-constexpr int kInternalError = 51;
 
 // Everything the program keeps between operations; a fresh one is the
 // cleared state of every start of the cycle.
@@ -79,14 +74,8 @@ int RunProgram(Console& console) {
     RunCycle(console);
   } catch (const ProgramExit& exit) {
     return exit.status;
-  } catch (const FatalError& error) {
-    return ReportFailure(console, error);
-  } catch (const std::bad_alloc&) {
-    return ReportFailure(console, FatalError(error::kOutOfMemory));
-  } catch (const std::length_error&) {
-    return ReportFailure(console, FatalError(error::kOutOfStringSpace));
-  } catch (const std::exception&) {
-    return ReportFailure(console, FatalError(kInternalError));
+  } catch (...) {
+    return ReportFailure(console, ToFatalError(std::current_exception()));
   }
 }
 

@@ -1,6 +1,8 @@
 #include "base/fatal_error.h"
 
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 namespace varnock {
 
@@ -65,6 +67,20 @@ FatalError::FatalError(int number, Module module, SourceLocation where)
 const char* FatalError::what() const noexcept { return MessageText(number_); }
 
 std::string_view ErrorMessage(int number) { return MessageText(number); }
+
+FatalError ToFatalError(std::exception_ptr escaped) {
+  try {
+    std::rethrow_exception(escaped);
+  } catch (const FatalError& error) {
+    return error;
+  } catch (const std::bad_alloc&) {
+    return FatalError(error::kOutOfMemory);
+  } catch (const std::length_error&) {
+    return FatalError(error::kOutOfStringSpace);
+  } catch (...) {
+    return FatalError(error::kInternalError);
+  }
+}
 
 std::string ReportLine(const FatalError& error) {
   const char* module_name = error.module() == Module::kSubIo ? "SUB-IO" : "VARNOCK";

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #if __has_include(<source_location>)
 #include <source_location>
 #endif
@@ -72,6 +73,13 @@ class FatalError : public std::exception {
   int number() const { return number_; }
   Module module() const { return module_; }
   CodeLocation location() const { return location_; }
+  // The file the failing operation was about, as the system names it; empty
+  // when none. The fatal error report leaves it out; scripts show it.
+  const std::string& path() const { return path_; }
+  FatalError& set_path(std::string path) {
+    path_ = std::move(path);
+    return *this;
+  }
   // The error's message ("File not found"; "Unprintable error" for others).
   const char* what() const noexcept override;
 
@@ -79,9 +87,19 @@ class FatalError : public std::exception {
   int number_;
   Module module_;
   CodeLocation location_;
+  std::string path_;
 };
 
 std::string_view ErrorMessage(int number);
+
+// An exception that escaped an operation, as the error it ends the program
+// with: a FatalError as it is, "Out of memory" for std::bad_alloc, "Out of
+// string space" for std::length_error, and any other (a fault of the
+// program) under kInternalError, a number without a message of its own.
+namespace error {
+constexpr int kInternalError = 51;
+}  // namespace error
+FatalError ToFatalError(std::exception_ptr escaped);
 
 // "File not found in module VARNOCK  at address 1A2B:0042"
 std::string ReportLine(const FatalError& error);

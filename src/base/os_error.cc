@@ -87,7 +87,8 @@ int ErrorNumberFor(int errno_value, FileOp op, std::string_view host_path) {
 
 void ThrowFileError(int errno_value, FileOp op, std::string_view host_path, Module module,
                     SourceLocation where) {
-  throw FatalError(ErrorNumberFor(errno_value, op, host_path), module, where);
+  throw FatalError(ErrorNumberFor(errno_value, op, host_path), module, where)
+      .set_path(std::string(host_path));
 }
 
 }  // namespace varnock

@@ -48,7 +48,12 @@ void ReadConfigFile(const std::string& path, Config& config) {
   LineReader& lines = file.lines();
   ConfigLineState state;
   std::string line;
-  while (!lines.AtEnd() && lines.ReadLine(line)) ApplyConfigLine(line, config, state);
+  try {
+    while (!lines.AtEnd() && lines.ReadLine(line)) ApplyConfigLine(line, config, state);
+  } catch (FatalError& error) {
+    if (error.path().empty()) error.set_path(file.host_path());  // an "Overflow"
+    throw;
+  }
 }
 
 }  // namespace
@@ -59,8 +64,9 @@ std::string ConfigPath() {
   return value;
 }
 
-bool LoadConfig(std::string path, Config& config) {
-  const bool usable = ProbeFile(path) == probe::kHasContent;
+bool LoadConfig(std::string path, Config& config, ConfigProbe probe) {
+  const int16_t answer = probe == ConfigProbe::kProbe ? ProbeFile(path) : LookAtFile(path);
+  const bool usable = answer == probe::kHasContent;
   if (usable) ReadConfigFile(path, config);
   ApplyBounds(config);
   return usable;

@@ -32,11 +32,16 @@ struct Config {
 // that is unset or empty.
 std::string ConfigPath();
 
-// Fills config (expected cleared): probes path (upper-casing it, and
-// deleting an empty file), reads the file when it has content, then forces
-// every setting into its range. Returns whether a usable file was read.
-// Failures throw FatalError ("Overflow", and the probe's file errors).
-bool LoadConfig(std::string path, Config& config);
+// How the configuration file is probed: as the full-screen program does
+// (ProbeFile, which deletes an empty file), or changing nothing (LookAtFile,
+// for scripts).
+enum class ConfigProbe { kProbe, kLookOnly };
+
+// Fills config (expected cleared): probes path (upper-casing it), reads the
+// file when it has content, then forces every setting into its range.
+// Returns whether a usable file was read. Failures throw FatalError
+// ("Overflow", and the probe's file errors).
+bool LoadConfig(std::string path, Config& config, ConfigProbe probe = ConfigProbe::kProbe);
 
 // What the lines of one file read so far mean for the next ones.
 struct ConfigLineState {

@@ -30,8 +30,9 @@ bool BreaksNameRule(const std::string& name) {
   return name.find_first_of(kForbidden) != std::string::npos;
 }
 
-[[noreturn]] void ThrowAccessError(SourceLocation where = SourceLocation::current()) {
-  throw FatalError(error::kPathFileAccess, Module::kSubIo, where);
+[[noreturn]] void ThrowAccessError(const std::string& host_path,
+                                   SourceLocation where = SourceLocation::current()) {
+  throw FatalError(error::kPathFileAccess, Module::kSubIo, where).set_path(host_path);
 }
 
 bool IsDenied(int errno_value) {
@@ -44,7 +45,7 @@ bool IsDenied(int errno_value) {
 bool ExistsAsFile(const std::string& host_path) {
   struct stat info;
   if (lstat(host_path.c_str(), &info) != 0) return false;
-  if (stat(host_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) ThrowAccessError();
+  if (stat(host_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) ThrowAccessError(host_path);
   return true;
 }
 
@@ -62,19 +63,24 @@ int OpenShared(const std::string& host_path, bool existed) {
   }
   if (fd >= 0) return fd;
   // A FIFO that appeared since the check, with no reader.
-  if (errno == ENXIO) ThrowAccessError();
+  if (errno == ENXIO) ThrowAccessError(host_path);
   FileOp op = FileOp::kCreate;
   if (existed) op = access == O_RDONLY ? FileOp::kOpenRead : FileOp::kOpenWrite;
   ThrowFileError(errno, op, host_path, Module::kSubIo);
 }
 
-}  // namespace
-
-int16_t ProbeFile(std::string& name) {
+// The answer the name rules give: 0 when the name may be probed.
+int16_t NameAnswer(std::string& name) {
   name = AsciiUpper(name);
   if (name.empty()) return probe::kEmptyName;
   if (BreaksNameRule(name)) return probe::kBadName;
+  return 0;
+}
 
+}  // namespace
+
+int16_t ProbeFile(std::string& name) {
+  if (const int16_t answer = NameAnswer(name)) return answer;
   const std::string host_path = MapPath(name);
   const bool existed = ExistsAsFile(host_path);
   const int fd = OpenShared(host_path, existed);
@@ -83,16 +89,27 @@ int16_t ProbeFile(std::string& name) {
   const int stat_errno = errno;
   close(fd);
   if (stat_result != 0) ThrowFileError(stat_errno, FileOp::kRead, host_path, Module::kSubIo);
-  if (!S_ISREG(info.st_mode)) ThrowAccessError();
+  if (!S_ISREG(info.st_mode)) ThrowAccessError(host_path);
   if (info.st_size > 0) return probe::kHasContent;
 
   // An empty file without any write permission is read-only: it may not be
   // deleted, not even by root.
-  if (existed && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) ThrowAccessError();
+  if (existed && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) ThrowAccessError(host_path);
   if (unlink(host_path.c_str()) != 0) {
     ThrowFileError(errno, FileOp::kDelete, host_path, Module::kSubIo);
   }
   return probe::kNoFile;
+}
+
+int16_t LookAtFile(std::string& name) {
+  if (const int16_t answer = NameAnswer(name)) return answer;
+  const std::string host_path = MapPath(name);
+  if (!ExistsAsFile(host_path)) return probe::kNoFile;
+  struct stat info;
+  if (stat(host_path.c_str(), &info) != 0) {
+    ThrowFileError(errno, FileOp::kOpenRead, host_path, Module::kSubIo);
+  }
+  return info.st_size > 0 ? probe::kHasContent : probe::kNoFile;
 }
 
 }  // namespace varnock

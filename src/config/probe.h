@@ -19,6 +19,10 @@ constexpr int16_t kBadName = 11;
 // throw FatalError in module SUB-IO.
 int16_t ProbeFile(std::string& name);
 
+// The probe for scripts, which changes nothing: the same name rules and
+// answers, but a missing file is not created and an empty one not deleted.
+int16_t LookAtFile(std::string& name);
+
 }  // namespace varnock
 
 #endif  // VARNOCK_CONFIG_PROBE_H_

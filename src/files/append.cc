@@ -119,14 +119,14 @@ AppendTarget::AppendTarget(std::string host_path, std::chrono::milliseconds lock
       // Another writer holds the file, one this append may have created:
       // it is that writer's now.
       created_ = false;
-      throw FatalError(error::kPermissionDenied);
+      throw FatalError(error::kPermissionDenied).set_path(host_path_);
     }
     if (StillNamed()) break;
     // The name was given to another file (or to none) meanwhile: take that.
     close(fd_);
     fd_ = -1;
     created_ = false;
-    if (Clock::now() >= deadline) throw FatalError(error::kPermissionDenied);
+    if (Clock::now() >= deadline) throw FatalError(error::kPermissionDenied).set_path(host_path_);
   }
   Check();
 }
@@ -151,7 +151,7 @@ void AppendTarget::Open() {
     if (errno != EEXIST) ThrowFileError(errno, FileOp::kCreate, host_path_);
   }
   // A name that neither opens nor can be created, such as a dangling link.
-  throw FatalError(error::kPathFileAccess);
+  throw FatalError(error::kPathFileAccess).set_path(host_path_);
 }
 
 bool AppendTarget::Lock(Clock::time_point deadline) {
@@ -185,7 +185,7 @@ void AppendTarget::Check() {
   if (fstat(fd_, &status) != 0) ThrowFileError(errno, FileOp::kOpenWrite, host_path_);
   // The write bits are tested here because the superuser's open ignores them.
   if (!S_ISREG(status.st_mode) || (status.st_mode & kAnyWriteBit) == 0) {
-    throw FatalError(error::kPathFileAccess);
+    throw FatalError(error::kPathFileAccess).set_path(host_path_);
   }
   size_ = status.st_size;
 }
@@ -272,8 +272,8 @@ std::string JoinLines(const std::vector<std::string>& lines, LineEnd line_end) {
   return text;
 }
 
-void AppendLines(std::string_view path, const std::vector<std::string>& lines,
-                 LineEnd new_file_end, std::chrono::milliseconds lock_wait) {
+std::string AppendLines(std::string_view path, const std::vector<std::string>& lines,
+                        LineEnd new_file_end, std::chrono::milliseconds lock_wait) {
   AppendTarget file(MapPath(path), lock_wait);
   const off_t size = file.size();
   const off_t head_size = std::min(size, static_cast<off_t>(kLineEndWindow + 1));
@@ -292,6 +292,29 @@ void AppendLines(std::string_view path, const std::vector<std::string>& lines,
     if (failure != 0) file.Restore(offset, saved);
   }
   if (failure != 0) ThrowFileError(failure, FileOp::kWrite, file.host_path());
+  return text;
+}
+
+LineEnd PlannedLineEnd(std::string_view path, LineEnd new_file_end) {
+  const std::string host_path = MapPath(path);
+  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    const int open_errno = errno;
+    if (ErrorNumberFor(open_errno, FileOp::kOpenRead, host_path) == error::kFileNotFound) {
+      return new_file_end;
+    }
+    ThrowFileError(open_errno, FileOp::kOpenWrite, host_path);
+  }
+  std::string head(kLineEndWindow + 1, '\0');
+  struct stat status;
+  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  const ssize_t got = regular ? pread(fd, head.data(), head.size(), 0) : -1;
+  const int read_errno = errno;
+  close(fd);
+  if (!regular) throw FatalError(error::kPathFileAccess).set_path(host_path);
+  if (got < 0) ThrowFileError(read_errno, FileOp::kRead, host_path);
+  head.resize(static_cast<size_t>(got));
+  return DetectLineEnd(head, new_file_end);
 }
 
 }  // namespace varnock

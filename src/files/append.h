@@ -40,10 +40,17 @@ constexpr std::chrono::milliseconds kAppendLockWait{5000};
 // and then makes sure the path still names the file it locked (an editor
 // may have saved a new one under that name), opening it again if not.
 //
-// A failure throws FatalError ("Path not found", "Path/File access error",
-// "Disk full", "Permission denied" when the lock does not come in time...).
-void AppendLines(std::string_view path, const std::vector<std::string>& lines,
-                 LineEnd new_file_end, std::chrono::milliseconds lock_wait = kAppendLockWait);
+// Returns the text written. A failure throws FatalError ("Path not found",
+// "Path/File access error", "Disk full", "Permission denied" when the lock
+// does not come in time...).
+std::string AppendLines(std::string_view path, const std::vector<std::string>& lines,
+                        LineEnd new_file_end,
+                        std::chrono::milliseconds lock_wait = kAppendLockWait);
+
+// The line end AppendLines would write to the file at path as it stands
+// now, reading it only: new_file_end for a missing file. Throws FatalError
+// as opening it would (a missing directory, a file that is no file).
+LineEnd PlannedLineEnd(std::string_view path, LineEnd new_file_end);
 
 }  // namespace varnock
 

@@ -29,7 +29,7 @@ bool IsOtherThanFile(const std::string& path) {
 // regular.
 int OpenRegularFile(const std::string& path, Module module) {
   // The system would stop reading the name at a NUL.
-  if (path.find('\0') != std::string::npos) throw FatalError(error::kBadFileName, module);
+  if (path.find('\0') != std::string::npos) throw FatalError(error::kBadFileName, module).set_path(path);
   int fd;
   do {
     fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -37,14 +37,14 @@ int OpenRegularFile(const std::string& path, Module module) {
   if (fd < 0) {
     const int open_errno = errno;
     // A socket refuses the open itself.
-    if (IsOtherThanFile(path)) throw FatalError(error::kPathFileAccess, module);
+    if (IsOtherThanFile(path)) throw FatalError(error::kPathFileAccess, module).set_path(path);
     ThrowFileError(open_errno, FileOp::kOpenRead, path, module);
   }
   struct stat info;
   if (fstat(fd, &info) != 0) CloseAndThrow(fd, errno, path, module);
   if (!S_ISREG(info.st_mode)) {
     close(fd);
-    throw FatalError(error::kPathFileAccess, module);
+    throw FatalError(error::kPathFileAccess, module).set_path(path);
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <new>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,22 @@ TEST(CodeLocationTest, SegmentComesFromTheFileBaseName) {
   EXPECT_EQ(segment("/build/a/src/config/probe.cc"), segment("other/tree/probe.cc"));
   EXPECT_EQ(segment("probe.cc"), segment("/x/probe.cc"));
   EXPECT_NE(segment("probe.cc"), segment("config.cc"));
+}
+
+TEST(ToFatalErrorTest, EveryEscapingExceptionBecomesAnErrorNumber) {
+  struct Case {
+    std::exception_ptr escaped;
+    int number;
+  };
+  const std::vector<Case> cases = {
+      {std::make_exception_ptr(FatalError(error::kDiskFull).set_path("/max/x")), error::kDiskFull},
+      {std::make_exception_ptr(std::bad_alloc()), error::kOutOfMemory},
+      {std::make_exception_ptr(std::length_error("too long")), error::kOutOfStringSpace},
+      {std::make_exception_ptr(std::runtime_error("a fault")), error::kInternalError},
+      {std::make_exception_ptr(42), error::kInternalError},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToFatalError(c.escaped).number(), c.number);
+  EXPECT_EQ(ToFatalError(cases[0].escaped).path(), "/max/x");
 }
 
 }  // namespace

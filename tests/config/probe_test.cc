@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fatal_error.h"
+#include "base/text.h"
 #include "support/temp_dir.h"
 
 namespace varnock {
@@ -223,6 +224,45 @@ TEST(ProbeFile, LinkToFileIsFollowed) {
   std::string name = dir.Path("LINK.CFG");
   EXPECT_EQ(ProbeFile(name), probe::kHasContent);
   EXPECT_EQ(dir.Read("REAL.CFG"), "MAXVER=3");
+}
+
+TEST(LookAtFile, AnswersAsTheProbeAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes;  // nullopt: no file
+    int16_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"missing file", std::nullopt, probe::kNoFile},
+      {"empty file, kept", "", probe::kNoFile},
+      {"file with content", "MAXVER=3", probe::kHasContent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir = ProbeDir();
+    if (c.bytes) dir.Write("VARNOCK.CFG", *c.bytes);
+    const std::vector<std::string> before = dir.Entries();
+    std::string name = dir.Path("varnock.cfg");
+    EXPECT_EQ(LookAtFile(name), c.expected);
+    EXPECT_EQ(name, AsciiUpper(dir.Path("varnock.cfg")));
+    EXPECT_EQ(dir.Entries(), before);
+    if (c.bytes) {
+      EXPECT_EQ(dir.Read("VARNOCK.CFG"), c.bytes);
+    }
+  }
+  std::string empty;
+  EXPECT_EQ(LookAtFile(empty), probe::kEmptyName);
+  TempDir dir = ProbeDir();
+  std::string bad = dir.Path("VAR;NOCK.CFG");
+  EXPECT_EQ(LookAtFile(bad), probe::kBadName);
+  std::string directory = dir.path();
+  try {
+    LookAtFile(directory);
+    ADD_FAILURE() << "a directory looked at as a file";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.number(), error::kPathFileAccess);
+    EXPECT_EQ(error.path(), dir.path());
+  }
 }
 
 }  // namespace

@@ -294,7 +294,9 @@ TEST_F(ConsoleTest, CommandLineArgumentsAnswerWithoutTouchingTheTerminal) {
     std::optional<ExitStatus> status = session.WaitExit();
     ASSERT_TRUE(status) << c.args[0];
     EXPECT_EQ(status->code, c.status) << c.args[0];
-    std::string first_row = session.terminal().RowText(1);
+    // The help runs past one screen: its first line is that of the output.
+    const std::string& output = session.output();
+    const std::string first_row = output.substr(0, output.find_first_of("\r\n"));
     EXPECT_TRUE(std::regex_match(first_row, std::regex(c.first_row))) << first_row;
     EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << c.args[0];
     ExpectSettingsAsBefore(session.process());

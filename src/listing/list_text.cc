@@ -1,0 +1,119 @@
+#include "listing/list_text.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "areas/grammar.h"
+#include "console/cp437.h"
+#include "console/palette.h"
+#include "listing/list_areas.h"
+
+namespace varnock {
+namespace {
+
+constexpr size_t kPiece = 64 * 1024;
+// Enough of a line, after its leading blanks, to tell its class.
+constexpr size_t kClassBytes = 16;
+constexpr int kTabWidth = 8;
+
+using Glyphs = std::array<std::string, 256>;
+
+Glyphs MakeGlyphs(bool utf8) {
+  Glyphs glyphs;
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto b = static_cast<uint8_t>(byte);
+    glyphs[b] = utf8 ? std::string(Cp437Glyph(b)) : std::string(1, AsciiStandIn(b));
+  }
+  return glyphs;
+}
+
+// One line on its way out: its colour is known once enough of it is read.
+bool IsPlain(char c) { return c >= ' ' && c <= '~'; }
+
+class LineWriter {
+ public:
+  LineWriter(const Config& config, TextStyle style, Output& out)
+      : config_(config), style_(style), glyphs_(MakeGlyphs(style.utf8)), out_(out) {}
+
+  void Take(std::string_view piece, bool ends_line);
+
+ private:
+  void Start(std::string_view head);
+  void Show(std::string_view text);
+
+  const Config& config_;
+  TextStyle style_;
+  Glyphs glyphs_;
+  Output& out_;
+  bool started_ = false;
+  size_t blanks_ = 0;  // leading blanks not yet written
+  std::string head_;   // what follows them, until the class is known
+  size_t column_ = 0;
+};
+
+void LineWriter::Take(std::string_view piece, bool ends_line) {
+  if (!started_) {
+    if (head_.empty()) {
+      const size_t text = piece.find_first_not_of(' ');
+      blanks_ += text == std::string_view::npos ? piece.size() : text;
+      piece.remove_prefix(text == std::string_view::npos ? piece.size() : text);
+    }
+    head_ += piece;
+    if (head_.size() < kClassBytes && !ends_line) return;
+    Start(head_);
+    piece = {};
+  }
+  Show(piece);
+  if (!ends_line) return;
+  if (style_.colour) out_.Write("\x1b[0m");
+  out_.Write('\n');
+  started_ = false;
+  blanks_ = 0;
+  head_.clear();
+  column_ = 0;
+}
+
+void LineWriter::Start(std::string_view head) {
+  started_ = true;
+  if (style_.colour) {
+    const int colour = ColourOf(ClassifyLine(head.empty() ? "" : head), config_);
+    out_.Write("\x1b[" + std::to_string(AnsiForeground(colour)) + "m");
+  }
+  for (; blanks_ > 0; --blanks_) Show(" ");
+  Show(head);
+}
+
+void LineWriter::Show(std::string_view text) {
+  while (!text.empty()) {
+    // Printable ASCII stands for itself: it goes out in runs.
+    size_t plain = 0;
+    while (plain < text.size() && IsPlain(text[plain])) ++plain;
+    out_.Write(text.substr(0, plain));
+    column_ += plain;
+    text.remove_prefix(plain);
+    if (text.empty()) break;
+    if (text.front() == '\t') {
+      do {
+        out_.Write(' ');
+      } while (++column_ % kTabWidth != 0);
+    } else {
+      out_.Write(glyphs_[static_cast<uint8_t>(text.front())]);
+      ++column_;
+    }
+    text.remove_prefix(1);
+  }
+}
+
+}  // namespace
+
+void WriteListing(LineReader& lines, const Config& config, TextStyle style, Output& out) {
+  LineWriter writer(config, style, out);
+  std::string piece;
+  bool ends_line = false;
+  while (lines.ReadPiece(piece, kPiece, ends_line)) writer.Take(piece, ends_line);
+  out.Flush();
+}
+
+}  // namespace varnock
