@@ -15,8 +15,6 @@
 namespace varnock::e2e {
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(30);
-
 std::vector<char*> Pointers(const std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   for (const std::string& s : strings) pointers.push_back(const_cast<char*>(s.c_str()));
@@ -69,14 +67,14 @@ PipeProcess::~PipeProcess() {
   }
 }
 
-PipeResult PipeProcess::Finish() {
+PipeResult PipeProcess::Finish(bool keep_out, std::chrono::milliseconds wait) {
   PipeResult result;
-  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
   while (out_ >= 0 || err_ >= 0) {
     pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) throw std::runtime_error("the program did not end within 30 s");
+    if (left.count() <= 0) throw std::runtime_error("the program did not end in time");
     if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) {
       throw std::runtime_error("poll");
     }
@@ -87,7 +85,8 @@ PipeResult PipeProcess::Finish() {
       char buffer[65536];
       const ssize_t got = read(*ends[i], buffer, sizeof buffer);
       if (got > 0) {
-        texts[i]->append(buffer, static_cast<size_t>(got));
+        if (i == 0) result.out_bytes += got;
+        if (i == 1 || keep_out) texts[i]->append(buffer, static_cast<size_t>(got));
       } else if (got == 0 || errno != EINTR) {
         close(*ends[i]);
         *ends[i] = -1;
@@ -95,8 +94,10 @@ PipeResult PipeProcess::Finish() {
     }
   }
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  struct rusage usage = {};
+  while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  result.max_rss_kib = usage.ru_maxrss;
   pid_ = -1;
   result.status.exited = WIFEXITED(status);
   result.status.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 
 #include "pty/pty_process.h"
@@ -14,6 +15,8 @@ struct PipeResult {
   ExitStatus status;
   std::string out;
   std::string err;
+  long long out_bytes = 0;  // all of standard output, kept or not
+  long max_rss_kib = 0;     // the child's peak resident memory
 };
 
 // A program run as a script runs it: standard input /dev/null, standard
@@ -30,8 +33,10 @@ class PipeProcess {
   PipeProcess& operator=(const PipeProcess&) = delete;
 
   pid_t pid() const { return pid_; }
-  // Throws when the child has not ended within 30 s.
-  PipeResult Finish();
+  // Throws when the child has not ended within the deadline. With keep_out
+  // false, standard output is only counted (a benchmark's big listing).
+  PipeResult Finish(bool keep_out = true,
+                    std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
  private:
   pid_t pid_ = -1;
