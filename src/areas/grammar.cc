@@ -53,10 +53,6 @@ std::string_view TrimSpace(std::string_view text) {
   return text;
 }
 
-Dialect Other(Dialect dialect) {
-  return dialect == Dialect::kMaximus2 ? Dialect::kMaximus3 : Dialect::kMaximus2;
-}
-
 // The word after "End" on the line that ends a block of dialect.
 std::string_view EndWord(Dialect dialect) {
   return SplitKeywordLine(KeywordsOf(dialect).end).rest;
@@ -72,7 +68,7 @@ bool IsEndLine(const KeywordLine& line) {
 // Whether an "End" line belongs to the other dialect than dialect.
 bool EndsOtherDialect(const KeywordLine& line, Dialect dialect) {
   const std::string_view word = SplitKeywordLine(line.rest).keyword;
-  return EqualsIgnoringCase(word, EndWord(Other(dialect))) &&
+  return EqualsIgnoringCase(word, EndWord(OtherDialect(dialect))) &&
          !EqualsIgnoringCase(word, EndWord(dialect));
 }
 
@@ -95,6 +91,10 @@ Keyword BlockKeywordOf(std::string_view word, Dialect dialect) {
 }  // namespace
 
 Dialect DialectOf(int maxver) { return maxver < 3 ? Dialect::kMaximus2 : Dialect::kMaximus3; }
+
+Dialect OtherDialect(Dialect dialect) {
+  return dialect == Dialect::kMaximus2 ? Dialect::kMaximus3 : Dialect::kMaximus2;
+}
 
 const BlockKeywords& KeywordsOf(Dialect dialect) {
   return dialect == Dialect::kMaximus2 ? kMaximus2 : kMaximus3;
@@ -139,9 +139,9 @@ bool KnownOutsideArea(Keyword keyword) {
 }
 
 bool IsOnlyKeywordOf(const KeywordLine& line, Dialect dialect) {
-  if (IsEndLine(line)) return EndsOtherDialect(line, Other(dialect));
+  if (IsEndLine(line)) return EndsOtherDialect(line, OtherDialect(dialect));
   return BlockKeywordOf(line.keyword, dialect) != Keyword::kUnknown &&
-         BlockKeywordOf(line.keyword, Other(dialect)) == Keyword::kUnknown;
+         BlockKeywordOf(line.keyword, OtherDialect(dialect)) == Keyword::kUnknown;
 }
 
 bool IsCommentLine(std::string_view line) {

@@ -11,6 +11,7 @@ enum class Dialect { kMaximus2, kMaximus3 };
 
 // MAXVER below 3 selects Maximus 2, any other value Maximus 3.
 Dialect DialectOf(int maxver);
+Dialect OtherDialect(Dialect dialect);
 
 // The keywords of an area block in one dialect, spelled as the block
 // writes them.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/config_values.h"
 #include "support/temp_dir.h"
 
 namespace varnock {
@@ -24,13 +25,7 @@ std::vector<std::string> Messages(const std::vector<AreaFinding>& findings) {
 
 class AreaRulesTest : public testing::Test {
  protected:
-  Config ConfigFor(int maxver) const {
-    Config config;
-    config.MAXDIR = dir_.path() + "/";
-    config.FILECTL = "FILEAREA.CTL";
-    config.MAXVER = static_cast<int16_t>(maxver);
-    return config;
-  }
+  Config ConfigFor(int maxver) const { return SystemIn(dir_.path(), maxver); }
 
   TempDir dir_{"varnock-rules-"};
 };

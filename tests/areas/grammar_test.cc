@@ -58,6 +58,8 @@ TEST(DialectOfTest, BelowThreeIsMaximus2) {
       {-1, Dialect::kMaximus2}, {2, Dialect::kMaximus2}, {3, Dialect::kMaximus3},
       {4, Dialect::kMaximus3}};
   for (const auto& [maxver, dialect] : cases) EXPECT_EQ(DialectOf(maxver), dialect) << maxver;
+  EXPECT_EQ(OtherDialect(Dialect::kMaximus2), Dialect::kMaximus3);
+  EXPECT_EQ(OtherDialect(Dialect::kMaximus3), Dialect::kMaximus2);
 }
 
 TEST(KeywordOfTest, EachDialectsKeywordsInAnyCase) {
