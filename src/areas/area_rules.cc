@@ -98,7 +98,8 @@ bool IsAbsolute(std::string_view directory) {
 
 }  // namespace
 
-std::vector<std::string> ValueProblems(AreaField field, std::string_view value) {
+std::vector<std::string> ValueProblems(AreaField field, std::string_view value,
+                                       ValueLength length) {
   std::vector<std::string> problems;
   if (field == AreaField::kAreaName) NameProblems(value, problems);
   if (field == AreaField::kAccessLevel && value.empty()) {
@@ -111,7 +112,8 @@ std::vector<std::string> ValueProblems(AreaField field, std::string_view value) 
     problems.push_back(Named(field, " is empty: Maximus uses the root directory"));
   }
   // The name is bounded more tightly above; every other value is indented.
-  if (field != AreaField::kAreaName && value.size() > kMaxLineValue) {
+  if (length == ValueLength::kAsWritten && field != AreaField::kAreaName &&
+      value.size() > kMaxLineValue) {
     problems.push_back(Named(field, " is longer than 95 characters: its line passes the 119 "
                                     "characters Maximus reads"));
   }
@@ -122,10 +124,25 @@ std::vector<std::string> ValueProblems(AreaField field, std::string_view value) 
   return problems;
 }
 
+std::string LongLineProblem(size_t length) {
+  return "line is " + std::to_string(length) +
+         " characters long: Maximus reads 119 and takes the rest as a line of its own";
+}
+
+bool SameAreaName(std::string_view a, std::string_view b) {
+  return EqualsIgnoringCase(a.substr(0, kMaxAreaName), b.substr(0, kMaxAreaName));
+}
+
 std::string DuplicateNameProblem(long line) {
   return Named(AreaField::kAreaName, " is already in the control file (line " +
                                          std::to_string(line) +
                                          "): callers reach only the first");
+}
+
+std::string RepeatedNameProblem(long later_line) {
+  return Named(AreaField::kAreaName, " is in the control file again (line " +
+                                         std::to_string(later_line) +
+                                         "): callers reach only this one");
 }
 
 long FindAreaName(std::string_view path, std::string_view name) {
@@ -134,7 +151,8 @@ long FindAreaName(std::string_view path, std::string_view name) {
     InputFile file(path);
     std::string line;
     for (long number = 1; file.lines().ReadLine(line); ++number) {
-      if (EqualsIgnoringCase(AreaNameOf(line), name)) return number;
+      const std::string_view found = AreaNameOf(line);
+      if (!found.empty() && SameAreaName(found, name)) return number;
     }
   } catch (const FatalError&) {
     // Unreadable: the write reports its own error.

@@ -31,17 +31,34 @@ constexpr size_t kMaxAreaName = 63;
 constexpr size_t kMaxLineLength = 119;
 constexpr size_t kMaxLineValue = 95;
 
+// How a value's length is judged: by the line the block writes for it
+// (the value in column 25), or not at all, when the caller checks the
+// length of the line as it stands in a file (LongLineProblem).
+enum class ValueLength { kAsWritten, kLineChecked };
+
 // The problems of one value by itself, for both dialects: an empty value
 // where Maximus needs one, blanks, a point or a bad first character in a
 // name, ";" or "%" (where Maximus's comments begin), lengths.
-std::vector<std::string> ValueProblems(AreaField field, std::string_view value);
+std::vector<std::string> ValueProblems(AreaField field, std::string_view value,
+                                       ValueLength length = ValueLength::kAsWritten);
+
+// The problem of a control-file line of length characters, longer than
+// kMaxLineLength.
+std::string LongLineProblem(size_t length);
+
+// Whether Maximus takes a and b for the same area name: their first 63
+// characters are equal without regard to case.
+bool SameAreaName(std::string_view a, std::string_view b);
 
 // The problem of an area name that the area at line (from 1) of the
 // control file already has.
 std::string DuplicateNameProblem(long line);
+// The same problem seen from the first of the two: the area at later_line
+// has this area's name again.
+std::string RepeatedNameProblem(long later_line);
 
 // The line (from 1) of the first area in the control file at path whose
-// name equals name without regard to case (the word after "Area" or
+// name is the same as name (SameAreaName; the word after "Area" or
 // "FileArea"); 0 when there is none, or the file is missing or cannot be
 // read. Streams the file: any size works.
 long FindAreaName(std::string_view path, std::string_view name);

@@ -11,6 +11,7 @@ enum class Dialect { kMaximus2, kMaximus3 };
 
 // MAXVER below 3 selects Maximus 2, any other value Maximus 3.
 Dialect DialectOf(int maxver);
+Dialect OtherDialect(Dialect dialect);
 
 // The keywords of an area block in one dialect, spelled as the block
 // writes them.
@@ -45,6 +46,38 @@ KeywordLine SplitKeywordLine(std::string_view line);
 // Whether line is a comment of the control file: "%" or ";" first, after
 // blanks and tabs.
 bool IsCommentLine(std::string_view line);
+
+// What the first word of a control-file line stands for.
+enum class Keyword {
+  kArea,  // begins an area block
+  kAccess,
+  kInfo,
+  kDownload,
+  kUpload,
+  kEnd,        // ends the block
+  kAreaOther,  // another keyword of a Maximus 3 area block ("Barricade", "Type", ...)
+  kDivisionBegin,  // Maximus 3's file divisions, which group areas and nest
+  kDivisionEnd,
+  kUnknown,
+};
+
+// The meaning of line's keyword (any case) in dialect: the words of its
+// BlockKeywords, and an "End" line unless the word after "End" is the other
+// dialect's. For Maximus 3 also every other keyword it knows: in an area
+// block "Description" (like "Desc"), "Barricade", "FileList", "Type",
+// "MenuName", "Override", "App" and "Application"; outside one the file
+// divisions. Maximus 2's other keywords are not listed: kUnknown.
+Keyword KeywordOf(const KeywordLine& line, Dialect dialect);
+
+// Whether Maximus 3 knows a line of keyword inside an area block, and
+// outside one.
+bool KnownInArea(Keyword keyword);
+bool KnownOutsideArea(Keyword keyword);
+
+// Whether line's keyword is a word of dialect's BlockKeywords that the
+// other dialect lacks: "Download" and "Upload" are in both; an "End" line
+// goes by the word after "End".
+bool IsOnlyKeywordOf(const KeywordLine& line, Dialect dialect);
 
 // The name of the area that line begins (the word after "Area" or
 // "FileArea", in any case), else empty.

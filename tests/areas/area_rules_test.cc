@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/config_values.h"
 #include "support/temp_dir.h"
 
 namespace varnock {
@@ -24,13 +25,7 @@ std::vector<std::string> Messages(const std::vector<AreaFinding>& findings) {
 
 class AreaRulesTest : public testing::Test {
  protected:
-  Config ConfigFor(int maxver) const {
-    Config config;
-    config.MAXDIR = dir_.path() + "/";
-    config.FILECTL = "FILEAREA.CTL";
-    config.MAXVER = static_cast<int16_t>(maxver);
-    return config;
-  }
+  Config ConfigFor(int maxver) const { return SystemIn(dir_.path(), maxver); }
 
   TempDir dir_{"varnock-rules-"};
 };
@@ -105,6 +100,50 @@ TEST_F(AreaRulesTest, EachRuleAndAValueJustInsideIt) {
   }
 }
 
+TEST(ValueProblemsTest, ALineCheckedAsItStandsLeavesTheValuesLengthToIt) {
+  for (const AreaField field : {AreaField::kAccessLevel, AreaField::kDescription,
+                                AreaField::kDownloadDir, AreaField::kUploadDir}) {
+    SCOPED_TRACE(FieldName(field));
+    const std::string value(200, 'v');
+    EXPECT_EQ(ValueProblems(field, value, ValueLength::kAsWritten).size(), 1u);
+    EXPECT_TRUE(ValueProblems(field, value, ValueLength::kLineChecked).empty());
+    EXPECT_EQ(ValueProblems(field, value + ";", ValueLength::kLineChecked),
+              std::vector<std::string>{std::string(FieldName(field)) +
+                                       " holds ';': Maximus takes the rest of the line as a "
+                                       "comment"});
+  }
+  EXPECT_EQ(ValueProblems(AreaField::kAreaName, std::string(64, 'N'), ValueLength::kLineChecked),
+            std::vector<std::string>{
+                "area name is longer than 63 characters: Maximus keeps only 63"});
+  EXPECT_EQ(LongLineProblem(120),
+            "line is 120 characters long: Maximus reads 119 and takes the rest as a line of its "
+            "own");
+}
+
+TEST(SameAreaNameTest, FirstSixtyThreeCharactersInAnyCase) {
+  const std::string long_name(63, 'n');
+  struct Case {
+    std::string a;
+    std::string b;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {"FILES", "files", true},
+      {"Files", "Files2", false},
+      {"", "", true},
+      {"\x8e", "\x84", false},  // only a to z have a case
+      {long_name + "A", long_name + "b", true},
+      {long_name, long_name + "xyz", true},
+      {long_name.substr(1) + "A", long_name.substr(1) + "B", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameAreaName(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(SameAreaName(c.b, c.a), c.same) << c.b << " / " << c.a;
+  }
+  EXPECT_EQ(RepeatedNameProblem(12),
+            "area name is in the control file again (line 12): callers reach only this one");
+}
+
 TEST_F(AreaRulesTest, FindsAnAreaNameAlreadyInTheControlFile) {
   struct Case {
     int maxver;
@@ -132,6 +171,7 @@ TEST_F(AreaRulesTest, FindsAnAreaNameAlreadyInTheControlFile) {
     for (const char* name : {"NEW", "Files2", "Area", ""}) {
       EXPECT_EQ(FindAreaName(path, name), 0) << name;
     }
+    EXPECT_EQ(FindAreaName(path, "files" + std::string(60, 'x')), 0);
     AreaEntry entry = kGood;
     entry.AreaName = "news";
     EXPECT_EQ(Messages(CheckArea(entry, ConfigFor(c.maxver), false)),
@@ -139,6 +179,10 @@ TEST_F(AreaRulesTest, FindsAnAreaNameAlreadyInTheControlFile) {
                                        std::to_string(c.news_line) +
                                        "): callers reach only the first"});
   }
+  const std::string long_name(63, 'L');
+  const std::string path = dir_.Write("LONG.CTL", "Area " + long_name + "1\r\nEnd Area\r\n");
+  EXPECT_EQ(FindAreaName(path, long_name + "2"), 1);  // Maximus keeps 63 characters
+  EXPECT_EQ(FindAreaName(path, long_name.substr(1) + "1"), 0);
   EXPECT_EQ(FindAreaName(dir_.Path("MISSING.CTL"), "FILES"), 0);
   EXPECT_EQ(FindAreaName(dir_.path(), "FILES"), 0);  // a directory cannot be read
 }

@@ -1,7 +1,9 @@
 #ifndef VARNOCK_TESTS_SUPPORT_CONFIG_VALUES_H_
 #define VARNOCK_TESTS_SUPPORT_CONFIG_VALUES_H_
 
+#include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "config/config.h"
 
@@ -29,6 +31,16 @@ inline Config NoFileConfig() {
   config.COLOUR5 = 13;
   config.COLOUR6 = 14;
   config.COLOUR7 = 7;
+  return config;
+}
+
+// The settings of a system in directory (a path without its last "/") with
+// that MAXVER, the rest left cleared.
+inline Config SystemIn(const std::string& directory, int maxver) {
+  Config config;
+  config.MAXDIR = directory + "/";
+  config.FILECTL = "FILEAREA.CTL";
+  config.MAXVER = static_cast<int16_t>(maxver);
   return config;
 }
 

@@ -1,0 +1,90 @@
+// Properties of the control-file check on any input, in both dialects:
+// every finding has a message and a line of the file; a finding before the
+// latest line reported is at a line that begins an area or a division
+// (found when it ends, or naming a later area); the counts tally with the
+// findings; the same input gives the same findings whatever the reader's
+// buffer size.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "areas/control_check.h"
+#include "areas/grammar.h"
+#include "config/config.h"
+#include "files/line_reader.h"
+
+namespace {
+
+using varnock::CheckFinding;
+using varnock::Dialect;
+using varnock::Keyword;
+using Findings = std::vector<CheckFinding>;
+
+void Check(bool holds) {
+  if (!holds) std::abort();
+}
+
+varnock::Config ConfigFor(int maxver) {
+  varnock::Config config;
+  config.MAXDIR = "/varnock-fuzz-none/";
+  config.FILECTL = "FILEAREA.CTL";
+  config.MAXVER = static_cast<int16_t>(maxver);
+  return config;
+}
+
+Findings CheckAll(const std::string& input, int maxver, size_t buffer_size) {
+  varnock::LineReader lines = varnock::LineReader::FromString(input, buffer_size);
+  Findings findings;
+  const varnock::CheckCounts counts = varnock::CheckControlFile(
+      lines, ConfigFor(maxver), [&](const CheckFinding& f) { findings.push_back(f); });
+  long problems = 0;
+  long warnings = 0;
+  for (const CheckFinding& finding : findings) ++(finding.warning ? warnings : problems);
+  Check(counts.problems == problems && counts.warnings == warnings);
+  return findings;
+}
+
+// The lines as the check sees them: the first kCheckPieceSize bytes of each.
+std::vector<std::string> LinesOf(const std::string& input) {
+  varnock::LineReader reader = varnock::LineReader::FromString(input);
+  std::vector<std::string> lines;
+  std::string line;
+  while (!reader.AtEnd() && reader.ReadLine(line)) {
+    lines.push_back(line.substr(0, varnock::kCheckPieceSize));
+  }
+  return lines;
+}
+
+bool BeginsAreaOrDivision(const std::string& line) {
+  if (varnock::IsCommentLine(line)) return false;
+  const varnock::KeywordLine words = varnock::SplitKeywordLine(line);
+  const Keyword maximus3 = varnock::KeywordOf(words, Dialect::kMaximus3);
+  return varnock::KeywordOf(words, Dialect::kMaximus2) == Keyword::kArea ||
+         maximus3 == Keyword::kArea || maximus3 == Keyword::kDivisionBegin;
+}
+
+void CheckLines(const Findings& findings, const std::vector<std::string>& lines) {
+  long latest = 0;
+  for (const CheckFinding& finding : findings) {
+    Check(!finding.message.empty());
+    Check(finding.line >= 1 && finding.line <= static_cast<long>(lines.size()));
+    if (finding.line < latest) Check(BeginsAreaOrDivision(lines[finding.line - 1]));
+    if (finding.line > latest) latest = finding.line;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> lines = LinesOf(input);
+  for (const int maxver : {2, 3}) {
+    const Findings findings = CheckAll(input, maxver, varnock::LineReader::kDefaultBufferSize);
+    CheckLines(findings, lines);
+    Check(CheckAll(input, maxver, varnock::LineReader::kDefaultBufferSize) == findings);
+    Check(CheckAll(input, maxver, 1) == findings);
+  }
+  return 0;
+}

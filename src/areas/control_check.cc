@@ -1,0 +1,304 @@
+#include "areas/control_check.h"
+
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "areas/access_levels.h"
+#include "areas/area_rules.h"
+#include "areas/grammar.h"
+#include "base/fatal_error.h"
+#include "base/text.h"
+
+namespace varnock {
+namespace {
+
+// A 64-bit hash of a name as Maximus compares it: its first 63 characters
+// in upper case (FNV-1a, then a finalizer that spreads every bit into the
+// low ones the table indexes by).
+uint64_t NameHash(std::string_view name) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (const char c : name.substr(0, kMaxAreaName)) {
+    hash = (hash ^ static_cast<unsigned char>(AsciiUpper(c))) * 0x100000001b3u;
+  }
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccdu;
+  hash ^= hash >> 33;
+  hash *= 0xc4ceb9fe1a85ec53u;
+  return hash ^ (hash >> 33);
+}
+
+// The area names seen so far, each as its hash and the line of its area:
+// 16 bytes a slot, in an open-addressing table kept between 3/8 and 3/4
+// full, so 21 to 43 bytes an area (64 for a moment while it grows, old
+// and new table side by side). Names are not stored: two different names with the same hash
+// would be reported as one name used twice. Among a million names the
+// chance of that is about n * n / 2^65, 3 in 100 million.
+class NameTable {
+ public:
+  // The line of the first area whose name hashes like name; 0 when there
+  // is none, and then name is entered with line.
+  long FindOrAdd(std::string_view name, long line) {
+    if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+    const uint64_t hash = NameHash(name);
+    Slot& slot = SlotOf(slots_, hash);
+    if (slot.line != 0) return slot.line;
+    slot = {hash, line};
+    ++count_;
+    return 0;
+  }
+
+ private:
+  struct Slot {
+    uint64_t hash;
+    long line;  // 0: empty
+  };
+
+  // The slot holding hash, or the empty one where it goes.
+  static Slot& SlotOf(std::vector<Slot>& slots, uint64_t hash) {
+    const size_t mask = slots.size() - 1;
+    size_t at = hash & mask;
+    while (slots[at].line != 0 && slots[at].hash != hash) at = (at + 1) & mask;
+    return slots[at];
+  }
+
+  void Grow() {
+    try {
+      std::vector<Slot> bigger(slots_.empty() ? 64 : slots_.size() * 2, Slot{0, 0});
+      for (const Slot& slot : slots_) {
+        if (slot.line != 0) SlotOf(bigger, slot.hash) = slot;
+      }
+      slots_.swap(bigger);
+    } catch (const std::bad_alloc&) {
+      throw FatalError(error::kOutOfMemory);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
+std::optional<AreaField> FieldOf(Keyword keyword) {
+  switch (keyword) {
+    case Keyword::kAccess: return AreaField::kAccessLevel;
+    case Keyword::kInfo: return AreaField::kDescription;
+    case Keyword::kDownload: return AreaField::kDownloadDir;
+    case Keyword::kUpload: return AreaField::kUploadDir;
+    default: return std::nullopt;
+  }
+}
+
+// A word of the file for a message, cut to the length of an area name.
+std::string Quoted(std::string_view word) {
+  const bool cut = word.size() > kMaxAreaName;
+  return "'" + std::string(word.substr(0, kMaxAreaName)) + (cut ? "...'" : "'");
+}
+
+int VersionOf(Dialect dialect) { return dialect == Dialect::kMaximus2 ? 2 : 3; }
+
+// The findings of one control file, fed a line at a time.
+class ControlCheck {
+ public:
+  ControlCheck(const Config& config, const std::function<void(const CheckFinding&)>& report)
+      : config_(config),
+        dialect_(DialectOf(config.MAXVER)),
+        known_(KnownAccessLevels(config)),
+        report_(report) {}
+
+  // Line number, of length characters, whose first ones are start.
+  void Line(long number, std::string_view start, size_t length) {
+    const bool was_in_area = area_line_ != 0;
+    const KeywordLine words = SplitKeywordLine(start);
+    if (!IsCommentLine(start) && !words.keyword.empty()) OnKeywordLine(number, words);
+    if ((was_in_area || area_line_ != 0) && length > kMaxLineLength) {
+      Report(number, false, LongLineProblem(length));
+    }
+  }
+
+  void CrLf(long number) {
+    if (dialect_ == Dialect::kMaximus3) {
+      Report(number, false, "line ends in CR LF: Maximus 3 for Linux keeps the CR in every value");
+    }
+  }
+
+  CheckCounts End() {
+    if (area_line_ != 0) CloseArea(" before the end of the file");
+    if (divisions_ == 1) {
+      Report(division_line_, false,
+             "FileDivisionBegin has no FileDivisionEnd before the end of the file");
+    } else if (divisions_ > 1) {
+      Report(division_line_, false,
+             std::to_string(divisions_) +
+                 " divisions begun from this line on have no FileDivisionEnd before the end "
+                 "of the file");
+    }
+    return counts_;
+  }
+
+ private:
+  void Report(long line, bool warning, std::string message) {
+    ++(warning ? counts_.warnings : counts_.problems);
+    report_(CheckFinding{line, warning, std::move(message)});
+  }
+
+  void OnKeywordLine(long number, const KeywordLine& words) {
+    const Dialect other = OtherDialect(dialect_);
+    Keyword keyword = KeywordOf(words, dialect_);
+    if (keyword == Keyword::kUnknown && IsOnlyKeywordOf(words, other)) {
+      keyword = KeywordOf(words, other);
+      Report(number, false, ForeignKeywordProblem(words));
+    } else if (dialect_ == Dialect::kMaximus3) {
+      CheckKnown(number, keyword, words.keyword);
+    }
+    if (keyword == Keyword::kArea) BeginArea(number, words.rest);
+    if (keyword == Keyword::kEnd) EndLine(number);
+    if (area_line_ == 0) Division(number, keyword);
+    const std::optional<AreaField> field = FieldOf(keyword);
+    if (field && area_line_ != 0) Value(number, *field, words.rest);
+  }
+
+  std::string ForeignKeywordProblem(const KeywordLine& words) const {
+    std::string written(words.keyword);
+    if (KeywordOf(words, OtherDialect(dialect_)) == Keyword::kEnd) {
+      written += " " + std::string(SplitKeywordLine(words.rest).keyword);
+    }
+    const int other = VersionOf(OtherDialect(dialect_));
+    return written + " is a Maximus " + std::to_string(other) + " keyword; MAXVER " +
+           std::to_string(config_.MAXVER) + " makes this a Maximus " +
+           std::to_string(VersionOf(dialect_)) + " control file";
+  }
+
+  // Maximus 3 knows keyword where it stands; a new area inside one and an
+  // end outside one are problems of their own.
+  void CheckKnown(long number, Keyword keyword, std::string_view word) {
+    if (area_line_ != 0 && !KnownInArea(keyword) && keyword != Keyword::kArea) {
+      Report(number, false,
+             "Maximus 3 does not know the keyword " + Quoted(word) + " in a file area");
+    }
+    if (area_line_ == 0 && !KnownOutsideArea(keyword) && keyword != Keyword::kEnd) {
+      Report(number, false,
+             "Maximus 3 does not know the keyword " + Quoted(word) + " outside a file area");
+    }
+  }
+
+  void BeginArea(long number, std::string_view rest) {
+    if (area_line_ != 0) {
+      CloseArea(" before the next area begins (line " + std::to_string(number) + ")");
+    }
+    area_line_ = number;
+    has_access_ = has_download_ = has_upload_ = false;
+    Value(number, AreaField::kAreaName, rest);
+    const std::string_view name = SplitKeywordLine(rest).keyword;
+    if (name.empty()) return;
+    if (const long first = names_.FindOrAdd(name, number)) {
+      Report(number, false, DuplicateNameProblem(first));
+      Report(first, false, RepeatedNameProblem(number));
+    }
+  }
+
+  void EndLine(long number) {
+    if (area_line_ == 0) {
+      Report(number, false, "End line outside an area block");
+      return;
+    }
+    MissingValues();
+    area_line_ = 0;
+  }
+
+  // An area left open: where its end should have been (when).
+  void CloseArea(const std::string& when) {
+    Report(area_line_, false, "area has no " + std::string(KeywordsOf(dialect_).end) + when);
+    MissingValues();
+    area_line_ = 0;
+  }
+
+  // Maximus takes a value line missing from the open area as an empty one.
+  void MissingValues() {
+    const std::pair<bool, AreaField> needed[] = {{has_access_, AreaField::kAccessLevel},
+                                                 {has_download_, AreaField::kDownloadDir},
+                                                 {has_upload_, AreaField::kUploadDir}};
+    for (const auto& [has, field] : needed) {
+      if (has) continue;
+      for (std::string& problem : ValueProblems(field, "")) {
+        Report(area_line_, false, std::move(problem));
+      }
+    }
+  }
+
+  void Value(long number, AreaField field, std::string_view value) {
+    has_access_ |= field == AreaField::kAccessLevel;
+    has_download_ |= field == AreaField::kDownloadDir;
+    has_upload_ |= field == AreaField::kUploadDir;
+    for (std::string& problem : ValueProblems(field, value, ValueLength::kLineChecked)) {
+      Report(number, false, std::move(problem));
+    }
+    for (std::string& warning : ValueWarnings(field, value, config_, known_)) {
+      Report(number, true, std::move(warning));
+    }
+  }
+
+  // Maximus 3's divisions nest; only the outermost open one's line is
+  // kept, so that memory does not grow with their depth.
+  void Division(long number, Keyword keyword) {
+    if (dialect_ != Dialect::kMaximus3) return;
+    if (keyword == Keyword::kDivisionBegin && divisions_++ == 0) division_line_ = number;
+    if (keyword != Keyword::kDivisionEnd) return;
+    if (divisions_ == 0) {
+      Report(number, false, "FileDivisionEnd without a FileDivisionBegin before it");
+    } else {
+      --divisions_;
+    }
+  }
+
+  const Config& config_;
+  const Dialect dialect_;
+  const std::vector<std::string> known_;
+  const std::function<void(const CheckFinding&)>& report_;
+  CheckCounts counts_;
+  NameTable names_;
+  // The open area: its first line (0 when none is open) and which of the
+  // values Maximus needs it has given.
+  long area_line_ = 0;
+  bool has_access_ = false;
+  bool has_download_ = false;
+  bool has_upload_ = false;
+  long divisions_ = 0;      // open divisions
+  long division_line_ = 0;  // the outermost open division
+};
+
+// The length of the line whose first piece has just been read, reading
+// the rest of it in pieces of bounded size.
+size_t SkipRestOfLine(LineReader& lines, size_t length, bool ends_line, std::string& scratch) {
+  while (!ends_line) {
+    lines.ReadPiece(scratch, kCheckPieceSize, ends_line);
+    length += scratch.size();
+  }
+  return length;
+}
+
+}  // namespace
+
+CheckCounts CheckControlFile(LineReader& lines, const Config& config,
+                             const std::function<void(const CheckFinding&)>& report) {
+  ControlCheck check(config, report);
+  std::string piece;
+  std::string scratch;
+  bool crlf = false;
+  for (long number = 0;; ++number) {
+    // Taking the LF of a CR LF is what tells that the last line ended so.
+    const bool at_end = lines.AtEnd();
+    if (!crlf && lines.saw_crlf()) check.CrLf(number);
+    crlf = lines.saw_crlf();
+    if (at_end) break;
+    bool ends_line = false;
+    lines.ReadPiece(piece, kCheckPieceSize, ends_line);
+    const size_t length = SkipRestOfLine(lines, piece.size(), ends_line, scratch);
+    check.Line(number + 1, piece, length);
+  }
+  return check.End();
+}
+
+}  // namespace varnock
