@@ -14,6 +14,7 @@
 #include "areas/area_block.h"
 #include "areas/area_entry.h"
 #include "areas/area_rules.h"
+#include "areas/control_check.h"
 #include "base/fatal_error.h"
 #include "config/config.h"
 #include "console/terminal.h"
@@ -35,6 +36,7 @@ constexpr std::string_view kAddUsage =
     "                   [--dry-run] [--force] [--config FILE]\n";
 constexpr std::string_view kListUsage =
     "usage: varnock list [--colour=auto|always|never] [--config FILE]\n";
+constexpr std::string_view kCheckUsage = "usage: varnock check [--strict] [--config FILE] [FILE]\n";
 
 constexpr std::string_view kHelp =
     "Commands for scripts (settings as above; --config FILE takes precedence):\n"
@@ -44,12 +46,18 @@ constexpr std::string_view kHelp =
     "      with a problem are refused (status 1) unless --force is given\n"
     "  varnock list [--colour=auto|always|never]\n"
     "      prints the control file, each line coloured by its keyword\n"
+    "  varnock check [--strict] [FILE]\n"
+    "      reports each problem of the control file (or FILE) as FILE:LINE: message;\n"
+    "      status 1 when there are any (with --strict, warnings too)\n"
     "\n"
     "Example, an area for each name in a list:\n"
     "  while read -r name desc; do\n"
     "    varnock add --name \"$name\" --access Normal --desc \"$desc\" \\\n"
     "      --download \"/max/file/$name\" --upload /max/file/upload\n"
-    "  done < new-areas.txt\n";
+    "  done < new-areas.txt\n"
+    "\n"
+    "Example, before the BBS compiles its control file:\n"
+    "  varnock check && silt max\n";
 
 struct Fields {
   AreaField field;
@@ -75,6 +83,19 @@ constexpr std::array<OptionSpec, 9> kAddOptions = {{{"--name", true},
                                                     {"--help", false}}};
 constexpr std::array<OptionSpec, 4> kListOptions = {
     {{"--colour", true}, {"--color", true}, {"--config", true}, {"--help", false}}};
+constexpr std::array<OptionSpec, 3> kCheckOptions = {
+    {{"--strict", false}, {"--config", true}, {"--help", false}}};
+
+bool Utf8Terminal() {
+  return TerminalBackend::Utf8Locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                     std::getenv("LANG"));
+}
+
+// One line of a message, its bytes shown as signs: it may hold bytes of a
+// file (names, paths, words), and none may act on the terminal.
+void Say(std::ostream& err, std::string_view message) {
+  err << Printable(message, Utf8Terminal()) << "\n";
+}
 
 // Writes a usage error of command and returns the status for it.
 int UsageError(std::ostream& err, std::string_view command, std::string_view message,
@@ -84,9 +105,8 @@ int UsageError(std::ostream& err, std::string_view command, std::string_view mes
 }
 
 int Failure(std::ostream& err, const FatalError& error) {
-  err << "varnock: ";
-  if (!error.path().empty()) err << error.path() << ": ";
-  err << error.what() << "\n";
+  const std::string path = error.path().empty() ? std::string() : error.path() + ": ";
+  Say(err, "varnock: " + path + error.what());
   return error.number();
 }
 
@@ -96,8 +116,8 @@ Config LoadSettings(const ParsedArgs& args, std::ostream& err) {
   const std::string path = args.Has("--config") ? args.Value("--config") : ConfigPath();
   Config config;
   if (!LoadConfig(path, config, ConfigProbe::kLookOnly)) {
-    err << "varnock: no usable configuration file " << (path.empty() ? "(none named)" : path)
-        << "; using the built-in settings\n";
+    Say(err, "varnock: no usable configuration file " + (path.empty() ? "(none named)" : path) +
+                 "; using the built-in settings");
   }
   return config;
 }
@@ -133,7 +153,7 @@ int Add(const ParsedArgs& args, std::ostream& err) {
   bool problems = false;
   for (const AreaFinding& finding : CheckArea(entry, config, true)) {
     const bool warning = finding.soft || force;
-    err << "varnock: " << (warning ? "warning: " : "") << finding.message << "\n";
+    Say(err, std::string("varnock: ") + (warning ? "warning: " : "") + finding.message);
     problems = problems || !finding.soft;
   }
   if (problems && !force) {
@@ -153,10 +173,6 @@ int Add(const ParsedArgs& args, std::ostream& err) {
   return 0;
 }
 
-bool Utf8Terminal() {
-  return TerminalBackend::Utf8Locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                                     std::getenv("LANG"));
-}
 
 int List(const ParsedArgs& args, std::ostream& err) {
   std::string when = args.Has("--colour") ? args.Value("--colour") : args.Value("--color");
@@ -174,6 +190,34 @@ int List(const ParsedArgs& args, std::ostream& err) {
   return 0;
 }
 
+std::string Counted(long count, std::string_view what) {
+  return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+}
+
+int Check(const ParsedArgs& args, std::ostream& err) {
+  const Config config = LoadSettings(args, err);
+  InputFile file(args.operands.empty() ? config.ControlFilePath() : args.operands[0]);
+  const std::string& path = file.host_path();
+  const bool utf8 = Utf8Terminal();
+  Output out(STDOUT_FILENO, "standard output");
+  const CheckCounts counts =
+      CheckControlFile(file.lines(), config, [&](const CheckFinding& finding) {
+        out.Write(Printable(path + ":" + std::to_string(finding.line) + ": " +
+                                (finding.warning ? "warning: " : "") + finding.message,
+                            utf8));
+        out.Write('\n');
+      });
+  out.Flush();
+  if (counts.problems == 0 && counts.warnings == 0) {
+    Say(err, "varnock: " + path + ": no problems");
+  } else {
+    Say(err, "varnock: " + path + ": " + Counted(counts.problems, "problem") + ", " +
+                 Counted(counts.warnings, "warning"));
+  }
+  const bool failed = counts.problems > 0 || (args.Has("--strict") && counts.warnings > 0);
+  return failed ? kRefused : 0;
+}
+
 struct Command {
   std::string_view name;
   std::span<const OptionSpec> options;
@@ -182,9 +226,10 @@ struct Command {
   int (*run)(const ParsedArgs& args, std::ostream& err);
 };
 
-const std::array<Command, 2> kCommands = {{
+const std::array<Command, 3> kCommands = {{
     {"add", kAddOptions, kAddUsage, 0, Add},
     {"list", kListOptions, kListUsage, 0, List},
+    {"check", kCheckOptions, kCheckUsage, 1, Check},
 }};
 
 int Run(const Command& command, std::span<const std::string_view> args, std::ostream& err) {

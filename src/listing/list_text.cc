@@ -108,6 +108,21 @@ void LineWriter::Show(std::string_view text) {
 
 }  // namespace
 
+std::string Printable(std::string_view text, bool utf8) {
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (IsPlain(c)) {
+      shown += c;
+    } else if (c == '\t') {
+      shown += ' ';
+    } else {
+      shown += utf8 ? std::string(Cp437Glyph(byte)) : std::string(1, AsciiStandIn(byte));
+    }
+  }
+  return shown;
+}
+
 void WriteListing(LineReader& lines, const Config& config, TextStyle style, Output& out) {
   LineWriter writer(config, style, out);
   std::string piece;

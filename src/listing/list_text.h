@@ -1,6 +1,9 @@
 #ifndef VARNOCK_LISTING_LIST_TEXT_H_
 #define VARNOCK_LISTING_LIST_TEXT_H_
 
+#include <string>
+#include <string_view>
+
 #include "config/config.h"
 #include "files/line_reader.h"
 #include "files/output.h"
@@ -12,6 +15,10 @@ struct TextStyle {
   bool colour = false;  // each line in its class's colour
   bool utf8 = true;     // code page 437 signs; else printable ASCII stand-ins
 };
+
+// text with every byte outside printable ASCII shown as its sign (a tab as
+// a blank), for a message that may hold bytes of a file.
+std::string Printable(std::string_view text, bool utf8);
 
 // Writes every line of lines to out, no paging and no waits, one output
 // line a line. Bytes show as on the screen: a tab as blanks to the next

@@ -359,5 +359,81 @@ TEST_F(CommandsTest, ListOfAnEmptyFilePrintsNothing) {
   EXPECT_EQ(result.out + result.err, "");
 }
 
+TEST_F(CommandsTest, CheckReportsEachProblemAsFileLineMessage) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> args;  // beyond "check"
+    std::string out;                // with PATH for the file's path
+    std::string summary;
+    int status;
+  };
+  const std::string clean =
+      "% areas\r\nArea FILES\r\n  FileAccess Normal\r\n  Download " + download_ +
+      "\r\n  Upload " + upload_ + "\r\nEnd Area\r\n";
+  const std::vector<Case> cases = {
+      {"a clean file", clean, {}, "", "no problems", 0},
+      {"an empty access level and a block never closed",
+       "Area FILES\r\n  FileAccess\r\n  Download " + download_ + "\r\n  Upload " + upload_ +
+           "\r\n",
+       {},
+       "PATH:2: access level is empty: Maximus lets every caller in\n"
+       "PATH:1: area has no End Area before the end of the file\n",
+       "2 problems, 0 warnings", 1},
+      {"an End line outside a block", clean + "End Area\r\n", {},
+       "PATH:7: End line outside an area block\n", "1 problem, 0 warnings", 1},
+      {"a directory that is not there: a warning", 
+       "Area FILES\r\n  FileAccess Normal\r\n  Download /nosuch/dir\r\n  Upload " + upload_ +
+           "\r\nEnd Area\r\n",
+       {},
+       "PATH:3: warning: download directory does not exist: Maximus looks for /nosuch/dir\n",
+       "0 problems, 1 warning", 0},
+      {"warnings count with --strict",
+       "Area FILES\r\n  FileAccess Nobody\r\n  Download " + download_ + "\r\n  Upload " +
+           upload_ + "\r\nEnd Area\r\n",
+       {"--strict"},
+       "PATH:2: warning: access level 'Nobody' is neither a number nor a known access level\n",
+       "0 problems, 1 warning", 1},
+      {"bytes of the file shown as signs",
+       "Area FILES\r\n  FileAccess Nor\x1b[2Jmal\r\n  Download " + download_ + "\r\n  Upload " +
+           upload_ + "\r\nEnd Area\r\n",
+       {},
+       "PATH:2: warning: access level 'Nor←[2Jmal' is neither a number nor a known access "
+       "level\n",
+       "0 problems, 1 warning", 0},
+  };
+  const std::string path = bbs_.PathOf(kControlFile);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bbs_.WriteFile(kControlFile, c.file);
+    std::vector<std::string> args = {"check"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const PipeResult result = Run(args);
+    std::string out = c.out;
+    for (size_t at; (at = out.find("PATH")) != std::string::npos;) out.replace(at, 4, path);
+    EXPECT_EQ(result.out, out);
+    EXPECT_EQ(result.err, "varnock: " + path + ": " + c.summary + "\n");
+    EXPECT_EQ(result.status.code, c.status);
+    EXPECT_EQ(ControlFile(), c.file);
+  }
+}
+
+TEST_F(CommandsTest, CheckOfAFileNamedOrMissing) {
+  const std::string demo = std::string(VARNOCK_SOURCE_DIR) + "/examples/demo/FILEAREA.CTL";
+  // The demo's directories are not on this machine: warnings, no problem.
+  PipeResult result = Run({"check", demo});
+  EXPECT_EQ(result.status.code, 0) << result.out;
+  EXPECT_EQ(result.out.find(": warning: ") == std::string::npos, false);
+  for (size_t start = 0; start < result.out.size(); start = result.out.find('\n', start) + 1) {
+    EXPECT_NE(result.out.find(": warning: ", start), std::string::npos);
+  }
+  result = Run({"check", bbs_.PathOf("NOSUCH.CTL")});
+  EXPECT_EQ(result.status.code, 53);
+  EXPECT_EQ(result.err, "varnock: " + bbs_.PathOf("NOSUCH.CTL") + ": File not found\n");
+  result = Run({"check", "a", "b"});
+  EXPECT_EQ(result.status.code, kUsage);
+  EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "varnock check: unexpected argument 'b'");
+}
+
 }  // namespace
 }  // namespace varnock::e2e
