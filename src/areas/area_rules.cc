@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "areas/access_levels.h"
 #include "areas/grammar.h"
@@ -160,32 +161,36 @@ long FindAreaName(std::string_view path, std::string_view name) {
   return 0;
 }
 
-std::string MaximusDirectory(std::string_view directory, const Config& config) {
+std::string MaximusDirectory(std::string_view directory, const Config& config,
+                             PathCache* cache) {
   const bool absolute = IsAbsolute(directory);
   if (DialectOf(config.MAXVER) == Dialect::kMaximus2) {
-    return MapPath(absolute ? std::string(directory) : config.MAXDIR + std::string(directory));
+    return MapPath(absolute ? std::string(directory) : config.MAXDIR + std::string(directory),
+                   cache);
   }
   if (directory.size() >= 2 && directory[1] == ':') directory.remove_prefix(2);
-  std::string path = absolute ? std::string() : MapPath(config.MAXDIR);
+  std::string path = absolute ? std::string() : MapPath(config.MAXDIR, cache);
   if (!path.empty() && path.back() != '/') path += '/';
   path += directory;
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
 
+WarningContext::WarningContext(const Config& settings)
+    : config(settings), known_levels(KnownAccessLevels(settings)) {}
+
 std::vector<std::string> ValueWarnings(AreaField field, std::string_view value,
-                                       const Config& config,
-                                       const std::vector<std::string>& known) {
+                                       WarningContext& context) {
   std::vector<std::string> warnings;
   if (IsDirectory(field) && !value.empty()) {
-    const std::string path = MaximusDirectory(value, config);
+    const std::string path = MaximusDirectory(value, context.config, &context.paths);
     if (!IsExistingDirectory(path)) {
       warnings.push_back(Named(field, " does not exist: Maximus looks for " + path));
     }
   }
   if (field == AreaField::kAccessLevel) {
     for (std::string_view name : AccessNames(value)) {
-      if (!IsNumber(name) && !IsKnown(name, known)) {
+      if (!IsNumber(name) && !IsKnown(name, context.known_levels)) {
         warnings.push_back(Named(field, " '" + std::string(name) +
                                             "' is neither a number nor a known access level"));
       }
@@ -196,7 +201,8 @@ std::vector<std::string> ValueWarnings(AreaField field, std::string_view value,
 
 std::vector<AreaFinding> CheckArea(const AreaEntry& entry, const Config& config, bool soft) {
   std::vector<AreaFinding> findings;
-  const std::vector<std::string> known = soft ? KnownAccessLevels(config) : std::vector<std::string>();
+  std::optional<WarningContext> context;
+  if (soft) context.emplace(config);
   for (const AreaField field : kFields) {
     const std::string& value = ValueOf(entry, field);
     for (std::string& problem : ValueProblems(field, value)) {
@@ -207,8 +213,8 @@ std::vector<AreaFinding> CheckArea(const AreaEntry& entry, const Config& config,
         findings.push_back({field, false, DuplicateNameProblem(line)});
       }
     }
-    if (!soft) continue;
-    for (std::string& warning : ValueWarnings(field, value, config, known)) {
+    if (!context) continue;
+    for (std::string& warning : ValueWarnings(field, value, *context)) {
       findings.push_back({field, true, std::move(warning)});
     }
   }

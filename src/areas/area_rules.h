@@ -8,6 +8,7 @@
 
 #include "areas/area_entry.h"
 #include "config/config.h"
+#include "files/path_map.h"
 
 namespace varnock {
 
@@ -67,15 +68,26 @@ long FindAreaName(std::string_view path, std::string_view name);
 // backslashes read as "/" and a drive letter dropped, letter case kept; for
 // Maximus 2 through the program's own path rule (MapPath). A relative
 // directory is taken from MAXDIR.
-std::string MaximusDirectory(std::string_view directory, const Config& config);
+std::string MaximusDirectory(std::string_view directory, const Config& config,
+                             PathCache* cache = nullptr);
+
+// What the softer findings look values up in, kept for all the values of
+// one check: the system's access level names, and the directory lookups
+// made so far.
+struct WarningContext {
+  explicit WarningContext(const Config& config);
+
+  const Config& config;
+  std::vector<std::string> known_levels;  // KnownAccessLevels
+  PathCache paths;
+};
 
 // The softer findings of one value: a directory that is not there where
 // Maximus looks for it; an access level holding a name that is neither a
-// number nor one of known (each name of an expression with "|", "&", "!"
-// or brackets, "/keys" left out), compared without regard to case.
+// number nor one of the known levels (each name of an expression with "|",
+// "&", "!" or brackets, "/keys" left out), compared without regard to case.
 std::vector<std::string> ValueWarnings(AreaField field, std::string_view value,
-                                       const Config& config,
-                                       const std::vector<std::string>& known);
+                                       WarningContext& context);
 
 // What the rule set finds in entry, to be appended to config's control
 // file in the dialect MAXVER selects: the problems, the name already being

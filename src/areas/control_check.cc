@@ -105,7 +105,7 @@ class ControlCheck {
   ControlCheck(const Config& config, const std::function<void(const CheckFinding&)>& report)
       : config_(config),
         dialect_(DialectOf(config.MAXVER)),
-        known_(KnownAccessLevels(config)),
+        warnings_(config),
         report_(report) {}
 
   // Line number, of length characters, whose first ones are start.
@@ -235,7 +235,7 @@ class ControlCheck {
     for (std::string& problem : ValueProblems(field, value, ValueLength::kLineChecked)) {
       Report(number, false, std::move(problem));
     }
-    for (std::string& warning : ValueWarnings(field, value, config_, known_)) {
+    for (std::string& warning : ValueWarnings(field, value, warnings_)) {
       Report(number, true, std::move(warning));
     }
   }
@@ -255,7 +255,7 @@ class ControlCheck {
 
   const Config& config_;
   const Dialect dialect_;
-  const std::vector<std::string> known_;
+  WarningContext warnings_;
   const std::function<void(const CheckFinding&)>& report_;
   CheckCounts counts_;
   NameTable names_;

@@ -12,7 +12,11 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-bool IsSpecial(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
+// Most bytes are past Ctrl-Z, the highest of the four: one test for those.
+bool IsSpecial(char c) {
+  return static_cast<unsigned char>(c) <= kCtrlZ &&
+         (c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ);
+}
 
 }  // namespace
 

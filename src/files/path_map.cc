@@ -49,27 +49,49 @@ std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_
   return best;
 }
 
-// Appends component to mapped, spelled as the directory holds it; returns
-// false when no entry of that name exists.
-bool AppendExisting(std::string& mapped, std::string_view component) {
+// The path of component in the directory mapped, spelled as the directory
+// holds it; none when no entry of that name exists.
+std::optional<std::string> LookUp(const std::string& mapped, std::string_view component) {
   // A name with a NUL in it cannot name an entry.
-  if (component.find('\0') != std::string_view::npos) return false;
-  const std::string dir = mapped.empty() ? "." : mapped;
+  if (component.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string prefix = mapped.empty() || mapped.back() == '/' ? mapped : mapped + '/';
   std::string as_written = prefix + std::string(component);
-  if (component == "." || component == ".." || EntryExists(as_written)) {
-    mapped = std::move(as_written);
-    return true;
+  if (component == "." || component == ".." || EntryExists(as_written)) return as_written;
+  std::optional<std::string> found = FindIgnoringCase(mapped.empty() ? "." : mapped, component);
+  if (!found) return std::nullopt;
+  return prefix + *found;
+}
+
+// Appends component to mapped as LookUp finds it; false when it is not there.
+bool AppendExisting(std::string& mapped, std::string_view component, PathCache* cache) {
+  const std::string key = mapped + '\0' + std::string(component);
+  if (cache != nullptr) {
+    if (const std::optional<std::string>* known = cache->Find(key)) {
+      if (!*known) return false;
+      mapped = **known;
+      return true;
+    }
   }
-  std::optional<std::string> found = FindIgnoringCase(dir, component);
+  std::optional<std::string> found = LookUp(mapped, component);
+  if (cache != nullptr) cache->Remember(key, found);
   if (!found) return false;
-  mapped = prefix + *found;
+  mapped = std::move(*found);
   return true;
 }
 
 }  // namespace
 
-std::string MapPath(std::string_view path) {
+const std::optional<std::string>* PathCache::Find(const std::string& as_written) const {
+  const auto entry = resolved_.find(as_written);
+  return entry == resolved_.end() ? nullptr : &entry->second;
+}
+
+void PathCache::Remember(const std::string& as_written, std::optional<std::string> resolved) {
+  if (resolved_.size() >= kMaxEntries) resolved_.clear();
+  resolved_.emplace(as_written, std::move(resolved));
+}
+
+std::string MapPath(std::string_view path, PathCache* cache) {
   std::string mapped;
   if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') {
     path.remove_prefix(2);
@@ -79,7 +101,7 @@ std::string MapPath(std::string_view path) {
   }
   bool exists = true;
   for (std::string_view component : SplitComponents(path)) {
-    if (exists) exists = AppendExisting(mapped, component);
+    if (exists) exists = AppendExisting(mapped, component, cache);
     if (!exists) {
       if (!mapped.empty() && mapped.back() != '/') mapped += '/';
       mapped += component;

@@ -1,5 +1,6 @@
 #include "listing/list_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -17,6 +18,7 @@ constexpr size_t kPiece = 64 * 1024;
 // Enough of a line, after its leading blanks, to tell its class.
 constexpr size_t kClassBytes = 16;
 constexpr int kTabWidth = 8;
+constexpr std::string_view kBlanks = "                                ";
 
 using Glyphs = std::array<std::string, 256>;
 
@@ -35,7 +37,11 @@ bool IsPlain(char c) { return c >= ' ' && c <= '~'; }
 class LineWriter {
  public:
   LineWriter(const Config& config, TextStyle style, Output& out)
-      : config_(config), style_(style), glyphs_(MakeGlyphs(style.utf8)), out_(out) {}
+      : config_(config), style_(style), glyphs_(MakeGlyphs(style.utf8)), out_(out) {
+    for (int colour = 0; colour < 16; ++colour) {
+      colour_codes_[colour] = "\x1b[" + std::to_string(AnsiForeground(colour)) + "m";
+    }
+  }
 
   void Take(std::string_view piece, bool ends_line);
 
@@ -46,6 +52,7 @@ class LineWriter {
   const Config& config_;
   TextStyle style_;
   Glyphs glyphs_;
+  std::array<std::string, 16> colour_codes_;
   Output& out_;
   bool started_ = false;
   size_t blanks_ = 0;  // leading blanks not yet written
@@ -78,10 +85,12 @@ void LineWriter::Take(std::string_view piece, bool ends_line) {
 void LineWriter::Start(std::string_view head) {
   started_ = true;
   if (style_.colour) {
-    const int colour = ColourOf(ClassifyLine(head.empty() ? "" : head), config_);
-    out_.Write("\x1b[" + std::to_string(AnsiForeground(colour)) + "m");
+    out_.Write(colour_codes_[ColourOf(ClassifyLine(head), config_) & 15]);
   }
-  for (; blanks_ > 0; --blanks_) Show(" ");
+  column_ += blanks_;
+  for (; blanks_ > 0; blanks_ -= std::min(blanks_, kBlanks.size())) {
+    out_.Write(kBlanks.substr(0, std::min(blanks_, kBlanks.size())));
+  }
   Show(head);
 }
 

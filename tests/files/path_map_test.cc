@@ -63,11 +63,25 @@ TEST_F(PathMapTest, MapsPathsInATree) {
       {"only ASCII letters fold", "/CAF\xc9", "/CAF\xc9"},
       {"ASCII letters fold beside other bytes", "/CAF\xe9", "/caf\xe9"},
   };
-  for (const MapCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = c.dos ? Dos(dir_.path() + c.path) : dir_.path() + c.path;
-    EXPECT_EQ(MapPath(path), dir_.path() + c.expected) << "path: " << path;
+  // With one cache for all of them, twice over, the paths map the same.
+  PathCache cache;
+  for (int round = 0; round < 2; ++round) {
+    for (const MapCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string path = c.dos ? Dos(dir_.path() + c.path) : dir_.path() + c.path;
+      EXPECT_EQ(MapPath(path), dir_.path() + c.expected) << "path: " << path;
+      EXPECT_EQ(MapPath(path, &cache), dir_.path() + c.expected) << "cached, path: " << path;
+    }
   }
+}
+
+TEST_F(PathMapTest, ACacheLooksEachEntryUpOnce) {
+  PathCache cache;
+  EXPECT_EQ(MapPath(dir_.Path("MAX/FILEAREA.CTL"), &cache), dir_.Path("max/filearea.ctl"));
+  // Gone from the disk, still found in the cache; a fresh mapping sees it gone.
+  fs::rename(dir_.Path("max"), dir_.Path("gone"));
+  EXPECT_EQ(MapPath(dir_.Path("MAX/FILEAREA.CTL"), &cache), dir_.Path("max/filearea.ctl"));
+  EXPECT_EQ(MapPath(dir_.Path("MAX/FILEAREA.CTL")), dir_.Path("MAX/FILEAREA.CTL"));
 }
 
 TEST_F(PathMapTest, RelativePathStartsAtTheCurrentDirectory) {
