@@ -1,6 +1,7 @@
 #include "console/renderer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -70,12 +71,14 @@ std::string CursorAddress(int row, int column) {
 }  // namespace
 
 Renderer::Renderer(bool utf8, CursorShapes shapes) : shapes_(shapes) {
+  for (int row = 0; row < kRows; ++row) shadow_order_[row] = static_cast<uint8_t>(row);
   for (int byte = 0; byte < 256; ++byte) {
     const auto ch = static_cast<uint8_t>(byte);
     std::string glyph = utf8 ? std::string(Cp437Glyph(ch)) : std::string(1, AsciiStandIn(ch));
     if (!IsPrintableGlyph(glyph, utf8)) glyph.assign(1, '?');
     blank_[byte] = glyph == " ";
-    glyphs_[byte] = std::move(glyph);
+    plain_[byte] = glyph.size() == 1 && glyph[0] == static_cast<char>(ch) && !blank_[byte];
+    glyphs_[byte].size = static_cast<uint8_t>(glyph.copy(glyphs_[byte].bytes.data(), 4));
   }
   BlankShadow();
 }
@@ -161,8 +164,8 @@ void Renderer::BeforeScroll() {
   const int bottom = ScrollBottom();
   MoveTo(bottom, 1);
   out_ += '\n';
-  std::move(shadow_.begin() + 1, shadow_.begin() + bottom, shadow_.begin());
-  shadow_[bottom - 1].fill(Cell{' ', kDefaultColour});
+  std::rotate(shadow_order_.begin(), shadow_order_.begin() + 1, shadow_order_.begin() + bottom);
+  ShadowRow(bottom).fill(Cell{' ', kDefaultColour});
   // On a short terminal a row the terminal never showed moves up into view.
   if (bottom < kTextRows) dirty_[bottom - 1] = true;
 }
@@ -171,13 +174,16 @@ void Renderer::OnBell() {
   if (!finished_) out_ += '\a';
 }
 
-void Renderer::OnPut(int row, int column) {
-  if (finished_ || screen_ == nullptr) return;
+void Renderer::OnPut(int row, int column) { OnPutRun(row, column, 1); }
+
+void Renderer::OnPutRun(int row, int column, int count) {
+  if (finished_ || screen_ == nullptr || count <= 0) return;
   if (full_) {
     dirty_[row - 1] = true;
     return;
   }
-  EmitGlyph(screen_->at(row, column));
+  const Cell* cells = &screen_->at(row, column);
+  for (int i = 0; i < count; ++i) EmitGlyph(cells[i]);
   line_open_ = true;
 }
 
@@ -194,11 +200,8 @@ int Renderer::VisibleColumns() const { return std::min(columns_, kColumns); }
 int Renderer::ScrollBottom() const { return std::min(rows_, kTextRows); }
 
 // Blank cells look alike whatever their colour: the background is always black.
-bool Renderer::Same(int row, int column) const {
-  const Cell& shown = shadow_[row - 1][column - 1];
-  const Cell& wanted = screen_->at(row, column);
-  if (blank_[wanted.ch] && blank_[shown.ch]) return true;
-  return wanted == shown;
+bool Renderer::Same(const Cell& wanted, const Cell& shown) const {
+  return wanted == shown || (blank_[wanted.ch] && blank_[shown.ch]);
 }
 
 void Renderer::ClearTerminal() {
@@ -226,29 +229,123 @@ void Renderer::BlankShadow() {
 
 void Renderer::EmitRows(int first, int last) {
   const int last_row = std::min(last, VisibleRows());
-  const int last_column = VisibleColumns();
   for (int row = first; row <= last_row; ++row) {
     if (!dirty_[row - 1]) continue;
-    for (int column = 1; column <= last_column; ++column) {
-      if (!Same(row, column)) EmitCell(row, column);
-    }
+    EmitRow(row);
     dirty_[row - 1] = false;
   }
 }
 
-void Renderer::EmitCell(int row, int column) {
-  MoveTo(row, column);
-  const Cell& cell = screen_->at(row, column);
-  EmitGlyph(cell);
-  shadow_[row - 1][column - 1] = cell;
-  // Past the terminal's last column the next glyph would wrap: the cursor
-  // must be moved before it, which MoveTo does for any column beyond.
-  ++column_;
+// Sends the row's changed cells, a stretch of them after each cursor move.
+void Renderer::EmitRow(int row) {
+  const Cell* wanted = &screen_->at(row, 1);
+  Cell* shown = ShadowRow(row).data();
+  const int end = VisibleColumns();
+  int at = 0;  // the cells' index, one less than the column
+  while (at < end) {
+    if (Same(wanted[at], shown[at])) {
+      ++at;
+      continue;
+    }
+    MoveTo(row, at + 1);
+    at = EmitStretch(wanted, shown, at, end);
+    // Past the terminal's last column the next glyph would wrap: the cursor
+    // must be moved before it, which MoveTo does for any column beyond.
+    column_ = at + 1;
+  }
+}
+
+// Sends the cells from index at on, where the cursor stands: the changed
+// ones, and unchanged ones between them where sending them again is shorter
+// than a cursor move. Returns the index after the last cell sent. The bytes
+// gather in a buffer of the row's size, which takes any glyph whole; the
+// shadow takes the cells at the end, so that nothing in the loop writes
+// where the renderer's own state could be.
+int Renderer::EmitStretch(const Cell* wanted, Cell* shown, int at, int end) {
+  std::array<char, kColumns * 4> bytes;
+  char* put = bytes.data();
+  const int start = at;
+  while (at < end) {
+    // The common case in a loop of its own: changed characters that are
+    // their own glyphs, in the colour already set.
+    const int plain_end = PlainRunEnd(wanted, shown, at, end);
+    for (; at < plain_end; ++at) *put++ = static_cast<char>(wanted[at].ch);
+    if (at == end) break;
+    const Cell cell = wanted[at];
+    if (Same(cell, shown[at])) {
+      const int next = ResendableGapEnd(wanted, shown, at, end);
+      if (next == at) break;
+      for (; at < next; ++at) put = PutGlyph(put, shown[at].ch);
+      continue;
+    }
+    if (NeedsColour(cell)) {
+      out_.append(bytes.data(), static_cast<size_t>(put - bytes.data()));
+      put = bytes.data();
+      SetColour(cell.colour);
+    }
+    put = PutGlyph(put, cell.ch);
+    ++at;
+  }
+  out_.append(bytes.data(), static_cast<size_t>(put - bytes.data()));
+  std::copy(wanted + start, wanted + at, shown + start);
+  return at;
+}
+
+// Where the run of cells from index at ends that can go out as their own
+// bytes: changed characters that are their own glyphs, in the colour set,
+// and between them gaps of unchanged blanks short enough to send again.
+int Renderer::PlainRunEnd(const Cell* wanted, const Cell* shown, int at, int end) const {
+  const int colour = colour_;
+  int run_end = at;
+  size_t gap = 0;
+  for (; at < end; ++at) {
+    const Cell cell = wanted[at];
+    if (plain_[cell.ch] && cell.colour == colour && !(cell == shown[at])) {
+      run_end = at + 1;
+      gap = 0;
+    } else if (cell.ch != ' ' || shown[at].ch != ' ' || ++gap > kMaxRewriteBytes) {
+      break;
+    }
+  }
+  return run_end;
+}
+
+// Where the gap of unchanged cells from index at ends, when the cells can be
+// sent again on the way to the changed one after it; at itself otherwise.
+int Renderer::ResendableGapEnd(const Cell* wanted, const Cell* shown, int at, int end) const {
+  size_t bytes = 0;
+  for (int next = at; next < end; ++next) {
+    if (!Same(wanted[next], shown[next])) return next;
+    if (!Resendable(shown[next], bytes)) break;
+  }
+  return at;
+}
+
+// A blank needs a colour only while none is known: the background is black.
+bool Renderer::NeedsColour(const Cell& cell) const {
+  return cell.colour != colour_ && (colour_ < 0 || !blank_[cell.ch]);
 }
 
 void Renderer::EmitGlyph(const Cell& cell) {
-  if (colour_ < 0 || !blank_[cell.ch]) SetColour(cell.colour);
-  out_ += glyphs_[cell.ch];
+  if (NeedsColour(cell)) SetColour(cell.colour);
+  std::array<char, 4> bytes;
+  out_.append(bytes.data(), static_cast<size_t>(PutGlyph(bytes.data(), cell.ch) - bytes.data()));
+}
+
+// Writes the glyph at to, which has room for four bytes; returns its end.
+char* Renderer::PutGlyph(char* to, uint8_t ch) const {
+  const Glyph& glyph = glyphs_[ch];
+  std::memcpy(to, glyph.bytes.data(), glyph.bytes.size());
+  return to + glyph.size;
+}
+
+// Whether an unchanged cell may be sent again on the way to a changed one:
+// it needs no colour change, and bytes (what the cells before it in the
+// same gap take) stays short of a cursor move with it.
+bool Renderer::Resendable(const Cell& shown, size_t& bytes) const {
+  if (!blank_[shown.ch] && shown.colour != colour_) return false;
+  bytes += glyphs_[shown.ch].size;
+  return bytes <= kMaxRewriteBytes;
 }
 
 void Renderer::MoveTo(int row, int column) {
@@ -273,14 +370,12 @@ void Renderer::MoveTo(int row, int column) {
 // is shorter than a cursor move and needs no colour change.
 bool Renderer::RewriteUpTo(int column) {
   if (colour_ < 0) return false;
-  std::string text;
+  const Cell* shown = ShadowRow(row_).data();
+  size_t bytes = 0;
   for (int at = column_; at < column; ++at) {
-    const Cell& shown = shadow_[row_ - 1][at - 1];
-      if (!blank_[shown.ch] && shown.colour != colour_) return false;
-    text += glyphs_[shown.ch];
-    if (text.size() > kMaxRewriteBytes) return false;
+    if (!Resendable(shown[at - 1], bytes)) return false;
   }
-  out_ += text;
+  for (int at = column_; at < column; ++at) EmitGlyph(shown[at - 1]);
   return true;
 }
 

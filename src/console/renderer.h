@@ -60,27 +60,33 @@ class Renderer : public ScreenObserver {
   // The bytes made so far; the output is empty afterwards.
   std::string TakeOutput();
 
-  bool full_screen() const { return full_; }
-
   void OnClear() override;
   void BeforeScroll() override;
   void OnBell() override;
   void OnPut(int row, int column) override;
+  void OnPutRun(int row, int column, int count) override;
   void OnLineEnd() override;
 
  private:
-  using Cells = std::array<std::array<Cell, kColumns>, kRows>;
+  using Row = std::array<Cell, kColumns>;
 
   int VisibleRows() const;
   int VisibleColumns() const;
   int ScrollBottom() const;
-  bool Same(int row, int column) const;
+  Row& ShadowRow(int row) { return shadow_[shadow_order_[row - 1]]; }
+  bool Same(const Cell& wanted, const Cell& shown) const;
 
   void ClearTerminal();
   void BlankShadow();
   void EmitRows(int first, int last);
-  void EmitCell(int row, int column);
+  void EmitRow(int row);
+  int EmitStretch(const Cell* wanted, Cell* shown, int at, int end);
+  bool NeedsColour(const Cell& cell) const;
   void EmitGlyph(const Cell& cell);
+  int PlainRunEnd(const Cell* wanted, const Cell* shown, int at, int end) const;
+  int ResendableGapEnd(const Cell* wanted, const Cell* shown, int at, int end) const;
+  char* PutGlyph(char* to, uint8_t ch) const;
+  bool Resendable(const Cell& shown, size_t& bytes) const;
   void MoveTo(int row, int column);
   bool RewriteUpTo(int column);
   void PlaceCursor();
@@ -90,9 +96,18 @@ class Renderer : public ScreenObserver {
 
   const Screen* screen_ = nullptr;
   CursorShapes shapes_;
-  std::array<std::string, 256> glyphs_;
+  // Each byte's glyph, at most four bytes of UTF-8.
+  struct Glyph {
+    std::array<char, 4> bytes;
+    uint8_t size;
+  };
+  std::array<Glyph, 256> glyphs_{};
   std::array<bool, 256> blank_{};
-  Cells shadow_;
+  std::array<bool, 256> plain_{};  // not blank, and its glyph is the byte itself
+  // What the terminal shows; a scroll turns the text rows' order round,
+  // as the model's does.
+  std::array<Row, kRows> shadow_;
+  std::array<uint8_t, kRows> shadow_order_;
   // Rows whose cells may differ from the shadow: only these are compared.
   std::array<bool, kRows> dirty_{};
   std::string out_;

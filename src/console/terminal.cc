@@ -343,6 +343,10 @@ void TerminalBackend::OnBell() { state_->renderer.OnBell(); }
 
 void TerminalBackend::OnPut(int row, int column) { state_->renderer.OnPut(row, column); }
 
+void TerminalBackend::OnPutRun(int row, int column, int count) {
+  state_->renderer.OnPutRun(row, column, count);
+}
+
 void TerminalBackend::OnLineEnd() { state_->renderer.OnLineEnd(); }
 
 bool TerminalBackend::Utf8Locale(const char* lc_all, const char* lc_ctype, const char* lang) {

@@ -480,6 +480,54 @@ TEST(RendererOutput, SendsOnlyWhatChanged) {
   ExpectShows(rig.terminal, rig.screen, true);
 }
 
+// Unchanged cells between changed ones go out again when that is no longer
+// than a cursor move over them (at most 4 bytes) and needs no colour
+// change; otherwise the cursor moves over them.
+TEST(RendererOutput, SendsShortGapsAgainAndMovesOverLongerOnes) {
+  struct Case {
+    const char* name;
+    std::string shown;   // row 3 before, in colour 2
+    int colour;          // of the change
+    std::string wanted;  // row 3 after: "#" puts an X, " " a blank, "." leaves the cell
+    std::string sent;    // the bytes from the first change on, before the cursor's placing
+  };
+  const std::vector<Case> cases = {
+      {"blanks, one", "", 2, "#.#", "X X"},
+      {"blanks, four", "", 2, "#....#", "X    X"},
+      {"blanks, five", "", 2, "#.....#", "X\x1b[5CX"},
+      {"text, four", "abcdefgh", 2, "#....#", "XbcdeX"},
+      {"text, five", "abcdefghij", 2, "#.....#", "X\x1b[5CX"},
+      {"text in another colour", "abcdefgh", 5, "#..#", "X\x1b[2CX"},
+      {"blanks among text", "ab  ef  ij", 2, "#........#", "X\x1b[8CX"},
+      {"blanks over text", "abcdefgh", 2, "#    #", "X    X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.screen.Clear();
+    rig.screen.SetColour(2);
+    rig.screen.MoveTo(3, 1);
+    rig.screen.PrintText(c.shown);
+    rig.screen.MoveTo(1, 1);
+    rig.Flush();
+    rig.screen.SetColour(c.colour);
+    for (size_t i = 0; i < c.wanted.size(); ++i) {
+      if (c.wanted[i] == '.') continue;
+      rig.screen.MoveTo(3, static_cast<int>(i) + 1);
+      rig.screen.PutChar(c.wanted[i] == '#' ? 'X' : ' ');
+    }
+    rig.screen.MoveTo(1, 1);
+    std::string bytes = rig.Flush();
+    ExpectShows(rig.terminal, rig.screen, true);
+    // Leave out the move to the first change, any colour set, and the move home.
+    const size_t first = bytes.find('X');
+    ASSERT_NE(first, std::string::npos);
+    bytes = bytes.substr(first, bytes.rfind("\x1b[H") - first);
+    bytes = std::regex_replace(bytes, std::regex("\x1b\\[[0-9;]*m"), "");
+    EXPECT_EQ(bytes, c.sent);
+  }
+}
+
 TEST(RendererFlow, OutputFlowsAtTheTerminalsCursorBeforeTheFirstClear) {
   Rig rig;
   rig.terminal.Feed("$ varnock\r\n");
