@@ -18,6 +18,7 @@ constexpr int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
 constexpr size_t kMaxRewriteBytes = 4;
 
 constexpr std::string_view kClear = "\x1b[H\x1b[2J";
+constexpr std::string_view kNextLine = "\x1b" "E";
 constexpr std::string_view kCursorShown = "\x1b[?25h";
 constexpr std::string_view kCursorHidden = "\x1b[?25l";
 
@@ -159,15 +160,18 @@ void Renderer::BeforeScroll() {
     OnLineEnd();
     return;
   }
-  // What the rows show now goes out first, so that it scrolls with them.
-  EmitRows(1, kTextRows);
-  const int bottom = ScrollBottom();
-  MoveTo(bottom, 1);
-  out_ += '\n';
-  std::rotate(shadow_order_.begin(), shadow_order_.begin() + 1, shadow_order_.begin() + bottom);
-  ShadowRow(bottom).fill(Cell{' ', kDefaultColour});
-  // On a short terminal a row the terminal never showed moves up into view.
-  if (bottom < kTextRows) dirty_[bottom - 1] = true;
+  // Scrolls are held back and sent together, but every row that leaves the
+  // model's top must have been shown. So the rows are drawn (and the held
+  // scrolls sent) before the first of a series, and again when the row
+  // leaving is not on the terminal as it is: changed since, or not yet in
+  // view.
+  if (held_scrolls_ == 0 || held_scrolls_ >= ScrollBottom() || dirty_[0]) {
+    EmitRows(1, kTextRows);
+  }
+  ++held_scrolls_;
+  // The flags move with the model's rows. The top row's flag, clear by now,
+  // comes round to the new blank bottom row, blank on the terminal as well.
+  std::rotate(dirty_.begin(), dirty_.begin() + 1, dirty_.begin() + kTextRows);
 }
 
 void Renderer::OnBell() {
@@ -225,9 +229,34 @@ void Renderer::ClearTerminal() {
 void Renderer::BlankShadow() {
   for (auto& row : shadow_) row.fill(Cell{' ', kDefaultColour});
   dirty_.fill(true);
+  held_scrolls_ = 0;
+}
+
+// One row goes as a line feed at the region's bottom; several as one delete
+// of that many lines at its top, which moves the rows below up the same way.
+// Unlike a line feed each, it leaves the terminal driver no per-line work.
+void Renderer::SendHeldScrolls() {
+  if (held_scrolls_ == 0) return;
+  const int bottom = ScrollBottom();
+  if (held_scrolls_ == 1) {
+    MoveTo(bottom, 1);
+    out_ += '\n';
+  } else {
+    MoveTo(1, 1);
+    out_ += "\x1b[";
+    AppendNumber(out_, held_scrolls_);
+    out_ += 'M';
+  }
+  std::rotate(shadow_order_.begin(), shadow_order_.begin() + held_scrolls_,
+              shadow_order_.begin() + bottom);
+  for (int row = bottom - held_scrolls_ + 1; row <= bottom; ++row) {
+    ShadowRow(row).fill(Cell{' ', kDefaultColour});
+  }
+  held_scrolls_ = 0;
 }
 
 void Renderer::EmitRows(int first, int last) {
+  SendHeldScrolls();
   const int last_row = std::min(last, VisibleRows());
   for (int row = first; row <= last_row; ++row) {
     if (!dirty_[row - 1]) continue;
@@ -355,7 +384,10 @@ void Renderer::MoveTo(int row, int column) {
     out_ += '\r';
   } else if (cursor_known_ && column == 1 && row == row_ + 1 && row_ != region_bottom_ &&
              row <= rows_) {
-    out_ += "\r\n";  // a line feed off the region's bottom row does not scroll
+    // A next line (CR and line feed in one) as long as a CR LF, but the
+    // terminal driver passes it on without the work a line feed costs it.
+    // On the region's bottom row it would scroll.
+    out_ += kNextLine;
   } else if (at_row && column > column_) {
     if (!RewriteUpTo(column)) out_ += "\x1b[" + std::to_string(column - column_) + "C";
   } else {

@@ -18,6 +18,8 @@ namespace varnock {
 // terminal shows and sends a clear as a clear, a scroll of rows 1 to 24 as a
 // scroll (scroll region 1 to 24 and a line feed), and otherwise only the
 // cells that changed, with cursor moves and colour changes only where needed.
+// Scrolls that come in a row go out together, as one delete of that many
+// lines at the region's top, once the rows they take away have been shown.
 //
 // Colours are the PC palette on the ANSI foregrounds (30-37, 90-97) with a
 // black background (40) on every cell. Every cell's byte is sent as a
@@ -78,6 +80,7 @@ class Renderer : public ScreenObserver {
 
   void ClearTerminal();
   void BlankShadow();
+  void SendHeldScrolls();
   void EmitRows(int first, int last);
   void EmitRow(int row);
   int EmitStretch(const Cell* wanted, Cell* shown, int at, int end);
@@ -118,6 +121,10 @@ class Renderer : public ScreenObserver {
   bool finished_ = false;
   bool line_open_ = false;  // flow mode: something printed since the last CR LF
   int region_bottom_ = 0;   // scroll region sent to the terminal; 0 none
+  // Scrolls of the model not yet sent: the terminal's rows lag the model's
+  // by this many, and dirty_ compares the model with the terminal's rows as
+  // they will be once sent.
+  int held_scrolls_ = 0;
 
   // The terminal's cursor and colour as far as they are known.
   bool cursor_known_ = false;

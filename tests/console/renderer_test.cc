@@ -112,6 +112,11 @@ class FakeTerminal {
   }
 
   size_t Escape(std::string_view bytes, size_t at) {
+    if (at + 1 < bytes.size() && bytes[at + 1] == 'E') {  // next line
+      cursor_column = 1;
+      LineFeed();
+      return at + 2;
+    }
     if (at + 1 >= bytes.size() || bytes[at + 1] != '[') {
       ADD_FAILURE() << "escape sequence other than CSI";
       return at + 1;
@@ -166,6 +171,8 @@ class FakeTerminal {
         ADD_FAILURE() << "invalid scroll region " << first << ";" << last;
       }
       SetRegion(first, last);
+    } else if (kind == "M") {
+      DeleteLines(Number(numbers, 0, 1));
     } else if (kind == "m") {
       for (int value : numbers.empty() ? std::vector<int>{0} : numbers) Colour(value);
     } else if (kind == "?h" || kind == "?l") {
@@ -184,6 +191,30 @@ class FakeTerminal {
     top = first;
     bottom_ = last;
     cursor_row = 1;
+    cursor_column = 1;
+    pending_ = false;
+  }
+
+  // Rows below the cursor move up within the region, blank rows come in at
+  // its bottom; from the region's top that is a scroll.
+  void DeleteLines(int count) {
+    if (cursor_row < top || cursor_row > bottom_) {
+      ADD_FAILURE() << "delete lines outside the scroll region";
+      return;
+    }
+    const bool scroll = cursor_row == top;
+    count = std::min(count, bottom_ - cursor_row + 1);
+    for (int i = 0; i < count; ++i) {
+      if (scroll) {
+        std::string gone;
+        for (const TermCell& cell : cells_[cursor_row - 1]) gone += cell.glyph;
+        scrolled_off.push_back(gone.substr(0, gone.find_last_not_of(' ') + 1));
+        ++scrolls;
+      }
+      cells_.erase(cells_.begin() + (cursor_row - 1));
+      cells_.insert(cells_.begin() + (bottom_ - 1),
+                    std::vector<TermCell>(columns_, TermCell{" ", foreground, background}));
+    }
     cursor_column = 1;
     pending_ = false;
   }
@@ -399,6 +430,136 @@ TEST(RendererScroll, ShowsEachRowBeforeItScrollsAway) {
   ExpectShows(rig.terminal, rig.screen, true);
 }
 
+// Remembers what the model's top row holds at each scroll, as far as a
+// terminal of the given width shows it: the rows a terminal must have shown
+// before they scrolled away.
+class TopRowLog : public ScreenObserver {
+ public:
+  TopRowLog(const Screen& screen, int columns) : screen_(screen), columns_(columns) {}
+  void BeforeScroll() override {
+    std::string text;
+    for (int column = 1; column <= std::min(columns_, kColumns); ++column) {
+      text += GlyphOf(screen_.at(1, column).ch, true);
+    }
+    rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+  }
+  std::vector<std::string> rows;
+
+ private:
+  const Screen& screen_;
+  int columns_;
+};
+
+struct Size {
+  int rows;
+  int columns;
+};
+
+// What a case does to the screen; flush brings the terminal up to date.
+using ScreenScript = std::function<void(Screen&, const std::function<void()>& flush)>;
+
+TEST(RendererScroll, ShowsEveryRowOfARunOfScrollsBeforeItGoes) {
+  const auto long_line = [](int length, int flush_every) -> ScreenScript {
+    return [=](Screen& s, const std::function<void()>& flush) {
+      s.SetColour(11);
+      for (int i = 0; i < length; ++i) {
+        s.PutChar(static_cast<uint8_t>('a' + (i * 7 + i / 80) % 26));
+        if (flush_every > 0 && i % flush_every == flush_every - 1) flush();
+      }
+      s.LineEnd();
+    };
+  };
+  const auto lines = [](int count) -> ScreenScript {
+    return [=](Screen& s, const std::function<void()>&) {
+      for (int line = 1; line <= count; ++line) {
+        s.SetColour(line % 15 + 1);
+        s.PrintLine(LineOf(line, 30 + line * 7 % 51));
+      }
+    };
+  };
+  // Lines, then text put into a row while scrolls wait, then more lines.
+  const auto changed_between = [&](int row, int column, std::string text,
+                                   int more) -> ScreenScript {
+    return [=](Screen& s, const std::function<void()>& flush) {
+      lines(30)(s, flush);
+      s.MoveTo(row, column);
+      s.PrintText(text);
+      s.MoveTo(24, 1);
+      lines(more)(s, flush);
+    };
+  };
+  struct Case {
+    const char* name;
+    Size size;
+    ScreenScript act;
+  };
+  const std::vector<Case> cases = {
+      {"a 3000-character line", {25, 80}, long_line(3000, 0)},
+      {"a 3000-character line, shown every 500", {25, 80}, long_line(3000, 500)},
+      {"a 3000-character line, shown every 79", {25, 80}, long_line(3000, 79)},
+      {"lines in many colours", {25, 80}, lines(100)},
+      {"a line on a short terminal", {10, 80}, long_line(2000, 0)},
+      {"lines on a short terminal", {10, 80}, lines(60)},
+      {"a line on a terminal of one row", {1, 40}, long_line(1000, 0)},
+      {"a line on a narrow, tall terminal", {40, 30}, long_line(2500, 0)},
+      {"blank lines after text",
+       {25, 80},
+       [&](Screen& s, const std::function<void()>& flush) {
+         lines(30)(s, flush);
+         for (int i = 0; i < 80; ++i) s.LineEnd();
+       }},
+      {"the top row changed while scrolls wait", {25, 80}, changed_between(1, 1, "#", 5)},
+      {"a middle row changed while scrolls wait",
+       {25, 80},
+       changed_between(12, 10, "changed", 20)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen model;
+    TopRowLog expected(model, c.size.columns);
+    model.set_observer(&expected);
+    model.Clear();
+    c.act(model, [] {});
+
+    Rig rig(true, c.size.rows, c.size.columns);
+    rig.screen.Clear();
+    c.act(rig.screen, [&] {
+      rig.Flush();
+      ExpectShows(rig.terminal, rig.screen, true);
+    });
+    rig.Flush();
+    ExpectShows(rig.terminal, rig.screen, true);
+    EXPECT_EQ(rig.terminal.scrolled_off, expected.rows);
+  }
+}
+
+TEST(RendererScroll, SendsARunOfScrollsAsFewScrollsOfSeveralRows) {
+  Rig rig;
+  rig.screen.Clear();
+  for (int line = 1; line <= 24; ++line) rig.screen.PrintLine(LineOf(line, 40));
+  rig.Flush();
+  for (int line = 25; line <= 84; ++line) rig.screen.PrintLine(LineOf(line, 40));
+  const std::string bytes = rig.Flush();
+  EXPECT_EQ(rig.terminal.scrolls, 61);
+  EXPECT_EQ(bytes.find('\n'), std::string::npos) << "no line feed for each scroll";
+  EXPECT_LT(bytes.size(), 60u * (40u + 4u)) << "the lines cost about their own bytes";
+  ExpectShows(rig.terminal, rig.screen, true);
+}
+
+TEST(RendererScroll, AClearDropsTheScrollsThatWait) {
+  Rig rig;
+  rig.screen.Clear();
+  for (int line = 1; line <= 40; ++line) rig.screen.PrintLine(LineOf(line, 40));
+  rig.screen.Clear();
+  rig.screen.PrintLine("next page");
+  const std::string bytes = rig.Flush();
+  ExpectShows(rig.terminal, rig.screen, true);
+  // The screen is drawn at the first scroll; the 16 scrolls after it and
+  // the lines they brought are cleared away unsent.
+  EXPECT_EQ(rig.terminal.scrolls, 0);
+  EXPECT_LT(bytes.size(), 24u * (40u + 4u) + 40u);
+}
+
 TEST(RendererOutput, APageCostsAboutItsOwnBytes) {
   Rig rig;
   rig.screen.Clear();
@@ -564,11 +725,6 @@ TEST(RendererFlow, TheFirstClearStartsFullScreenDrawing) {
   EXPECT_EQ(rig.terminal.bottom(), 24);
   ExpectShows(rig.terminal, rig.screen, true);
 }
-
-struct Size {
-  int rows;
-  int columns;
-};
 
 class RendererClipping : public ::testing::TestWithParam<Size> {};
 
