@@ -61,6 +61,7 @@ class Renderer : public ScreenObserver {
   std::string ExitSequence() const;
   // The bytes made so far; the output is empty afterwards.
   std::string TakeOutput();
+  size_t output_size() const { return out_.size(); }
 
   void OnClear() override;
   void BeforeScroll() override;
