@@ -1,7 +1,8 @@
 #include "console/screen.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "console/text.h"
 
 namespace varnock {
 
@@ -25,25 +26,6 @@ constexpr bool Acts(uint8_t ch) {
          (ch >= kRightChar && ch <= kDownChar);
 }
 
-// How many characters at the start of text do not act. Only bytes below 32
-// can act, so eight bytes at a time are passed over while none of them is
-// below 32 (the test sets a byte's top bit in the mask only for such bytes).
-size_t ShownLength(std::string_view text) {
-  constexpr uint64_t kEachByte = 0x0101010101010101;
-  size_t at = 0;
-  for (;;) {
-    for (uint64_t word; at + 8 <= text.size(); at += 8) {
-      std::memcpy(&word, text.data() + at, 8);
-      if (((word - kEachByte * 32) & ~word & (kEachByte * 0x80)) != 0) break;
-    }
-    const size_t stop = std::min(text.size(), at + 8);
-    for (; at < stop; ++at) {
-      if (Acts(static_cast<uint8_t>(text[at]))) return at;
-    }
-    if (at == text.size()) return at;
-  }
-}
-
 }  // namespace
 
 Screen::Screen() {
@@ -63,7 +45,7 @@ void Screen::PrintText(std::string_view text) {
   if (column_ != 1 && text.size() > room) LineEnd();
   // Stretches of characters that only show are stored a row's part at a time.
   while (!text.empty()) {
-    const size_t shown = ShownLength(text);
+    const size_t shown = FindControl(text, Acts);
     PutRun(text.substr(0, shown));
     if (shown == text.size()) break;
     PutChar(static_cast<uint8_t>(text[shown]));

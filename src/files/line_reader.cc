@@ -6,13 +6,14 @@
 #include <utility>
 
 #include "console/fatal_error.h"
+#include "console/text.h"
 
 namespace varnock {
 namespace {
 
 constexpr char kCtrlZ = 26;
 
-bool IsSpecial(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
+bool IsSpecial(uint8_t c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
 
 }  // namespace
 
@@ -63,7 +64,7 @@ bool LineReader::ReadLine(std::string& line) {
     while (pos_ < end_ || Fill()) {
       const char* begin = buffer_.data() + pos_;
       const char* stop = buffer_.data() + end_;
-      const char* special = std::find_if(begin, stop, IsSpecial);
+      const char* special = begin + FindControl(std::string_view(begin, stop), IsSpecial);
       line.append(begin, special);
       pos_ = static_cast<size_t>(special - buffer_.data());
       if (special == stop) continue;
