@@ -1,6 +1,7 @@
 #include "console/renderer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -56,17 +57,20 @@ bool IsPrintableGlyph(std::string_view glyph, bool utf8) {
   return code_point >= 0xA0;
 }
 
-void AppendNumber(std::string& out, int number) { out += std::to_string(number); }
+void AppendNumber(std::string& out, int number) {
+  std::array<char, 12> digits;
+  char* end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  out.append(digits.data(), end);
+}
 
-std::string CursorAddress(int row, int column) {
-  std::string text = "\x1b[";
-  if (row != 1 || column != 1) AppendNumber(text, row);
+void AppendCursorAddress(std::string& out, int row, int column) {
+  out += "\x1b[";
+  if (row != 1 || column != 1) AppendNumber(out, row);
   if (column != 1) {
-    text += ';';
-    AppendNumber(text, column);
+    out += ';';
+    AppendNumber(out, column);
   }
-  text += 'H';
-  return text;
+  out += 'H';
 }
 
 }  // namespace
@@ -79,6 +83,7 @@ Renderer::Renderer(bool utf8, CursorShapes shapes) : shapes_(shapes) {
     if (!IsPrintableGlyph(glyph, utf8)) glyph.assign(1, '?');
     blank_[byte] = glyph == " ";
     plain_[byte] = glyph.size() == 1 && glyph[0] == static_cast<char>(ch) && !blank_[byte];
+    if (ch >= '!' && ch <= '~' && !plain_[byte]) ascii_plain_ = false;
     glyphs_[byte].size = static_cast<uint8_t>(glyph.copy(glyphs_[byte].bytes.data(), 4));
   }
   BlankShadow();
@@ -128,9 +133,9 @@ std::string Renderer::ExitSequence() const {
     text += "\x1b[r";  // also homes the cursor: it is placed again below
     const auto [row, column] = ExitPosition();
     if (row <= rows_ && column <= VisibleColumns()) {
-      text += CursorAddress(row, column);
+      AppendCursorAddress(text, row, column);
     } else {
-      text += CursorAddress(rows_, 1);
+      AppendCursorAddress(text, rows_, 1);
       text += "\r\n";
     }
   } else if (line_open_) {
@@ -228,6 +233,7 @@ void Renderer::ClearTerminal() {
 
 void Renderer::BlankShadow() {
   for (auto& row : shadow_) row.fill(Cell{' ', kDefaultColour});
+  blank_rows_.fill(true);
   dirty_.fill(true);
   held_scrolls_ = 0;
 }
@@ -251,6 +257,7 @@ void Renderer::SendHeldScrolls() {
               shadow_order_.begin() + bottom);
   for (int row = bottom - held_scrolls_ + 1; row <= bottom; ++row) {
     ShadowRow(row).fill(Cell{' ', kDefaultColour});
+    blank_rows_[shadow_order_[row - 1]] = true;
   }
   held_scrolls_ = 0;
 }
@@ -270,6 +277,9 @@ void Renderer::EmitRow(int row) {
   const Cell* wanted = &screen_->at(row, 1);
   Cell* shown = ShadowRow(row).data();
   const int end = VisibleColumns();
+  bool& blank = blank_rows_[shadow_order_[row - 1]];
+  if (blank && EmitOnBlankRow(row, wanted, shown, end)) return;
+  blank = false;
   int at = 0;  // the cells' index, one less than the column
   while (at < end) {
     if (Same(wanted[at], shown[at])) {
@@ -282,6 +292,45 @@ void Renderer::EmitRow(int row) {
     // must be moved before it, which MoveTo does for any column beyond.
     column_ = at + 1;
   }
+}
+
+// The common case of a row shown blank (cleared or scrolled in) that is to
+// show plain characters in the colour set, with no gap of more than a few
+// blanks: its text from the first character to the last goes out as it is
+// after one cursor move, as the general way would send it. Returns false,
+// having sent nothing, for any other row.
+bool Renderer::EmitOnBlankRow(int row, const Cell* wanted, Cell* shown, int end) {
+  int first = 0;
+  while (first < end && wanted[first].ch == ' ') ++first;
+  if (first == end) return true;
+  int last = end - 1;
+  while (wanted[last].ch == ' ') --last;
+  // Looked at whole, in loops that a compiler runs on many cells at once:
+  // the characters from ! to ~ are the plain ones (ascii_plain_), and a gap
+  // of five blanks would go out as a cursor move.
+  static_assert(kMaxRewriteBytes == 4);
+  if (!ascii_plain_ || colour_ < 0) return false;
+  const auto colour = static_cast<uint8_t>(colour_);
+  std::array<uint8_t, kColumns> blank;
+  uint8_t fits = 1;
+  for (int at = first; at <= last; ++at) {
+    const Cell cell = wanted[at];
+    const bool plain = static_cast<uint8_t>(cell.ch - '!') <= '~' - '!';
+    blank[at] = cell.ch == ' ';
+    fits &= blank[at] | (plain && cell.colour == colour);
+  }
+  for (int at = first; at + 4 <= last; ++at) {
+    fits &= !(blank[at] & blank[at + 1] & blank[at + 2] & blank[at + 3] & blank[at + 4]);
+  }
+  if (!fits) return false;
+  MoveTo(row, first + 1);
+  std::array<char, kColumns> bytes;
+  for (int at = first; at <= last; ++at) bytes[at - first] = static_cast<char>(wanted[at].ch);
+  out_.append(bytes.data(), static_cast<size_t>(last - first + 1));
+  std::copy(wanted + first, wanted + last + 1, shown + first);
+  column_ = last + 2;
+  blank_rows_[shadow_order_[row - 1]] = false;
+  return true;
 }
 
 // Sends the cells from index at on, where the cursor stands: the changed
@@ -378,20 +427,27 @@ bool Renderer::Resendable(const Cell& shown, size_t& bytes) const {
 }
 
 void Renderer::MoveTo(int row, int column) {
+  if (cursor_known_ && row == row_ + 1 && row_ != region_bottom_ && row <= rows_) {
+    // A next line (CR and line feed in one) is as long as a CR LF, but the
+    // terminal driver passes it on without the work a line feed costs it;
+    // from the row's start the cursor goes on as on its own row. On the
+    // region's bottom row it would scroll.
+    out_ += kNextLine;
+    row_ = row;
+    column_ = 1;
+  }
   const bool at_row = cursor_known_ && row_ == row;
   if (at_row && column_ == column) return;
   if (at_row && column == 1) {
     out_ += '\r';
-  } else if (cursor_known_ && column == 1 && row == row_ + 1 && row_ != region_bottom_ &&
-             row <= rows_) {
-    // A next line (CR and line feed in one) as long as a CR LF, but the
-    // terminal driver passes it on without the work a line feed costs it.
-    // On the region's bottom row it would scroll.
-    out_ += kNextLine;
   } else if (at_row && column > column_) {
-    if (!RewriteUpTo(column)) out_ += "\x1b[" + std::to_string(column - column_) + "C";
+    if (!RewriteUpTo(column)) {
+      out_ += "\x1b[";
+      AppendNumber(out_, column - column_);
+      out_ += 'C';
+    }
   } else {
-    out_ += CursorAddress(row, column);
+    AppendCursorAddress(out_, row, column);
   }
   cursor_known_ = true;
   row_ = row;

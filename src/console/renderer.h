@@ -84,6 +84,7 @@ class Renderer : public ScreenObserver {
   void SendHeldScrolls();
   void EmitRows(int first, int last);
   void EmitRow(int row);
+  bool EmitOnBlankRow(int row, const Cell* wanted, Cell* shown, int end);
   int EmitStretch(const Cell* wanted, Cell* shown, int at, int end);
   bool NeedsColour(const Cell& cell) const;
   void EmitGlyph(const Cell& cell);
@@ -108,10 +109,13 @@ class Renderer : public ScreenObserver {
   std::array<Glyph, 256> glyphs_{};
   std::array<bool, 256> blank_{};
   std::array<bool, 256> plain_{};  // not blank, and its glyph is the byte itself
+  bool ascii_plain_ = true;        // so is every character from ! to ~
   // What the terminal shows; a scroll turns the text rows' order round,
   // as the model's does.
   std::array<Row, kRows> shadow_;
   std::array<uint8_t, kRows> shadow_order_;
+  // Rows of the shadow, in their own order, that hold nothing but ' '.
+  std::array<bool, kRows> blank_rows_{};
   // Rows whose cells may differ from the shadow: only these are compared.
   std::array<bool, kRows> dirty_{};
   std::string out_;

@@ -689,6 +689,70 @@ TEST(RendererOutput, SendsShortGapsAgainAndMovesOverLongerOnes) {
   }
 }
 
+// A row the terminal shows blank goes out as its text after one cursor
+// move, when it holds plain characters in the colour already set; anything
+// else in it goes the general way. Row 1 shows "first" in colour 3.
+TEST(RendererOutput, SendsARowShownBlankAsItsText) {
+  struct Case {
+    const char* name;
+    std::string text;  // row 5, in colour 3 but for the part from `other` on
+    size_t other;
+    std::string sent;
+  };
+  const std::string box(Cp437Glyph(0xC9));
+  const std::string house(Cp437Glyph(0x7F));
+  const std::vector<Case> cases = {
+      {"words", "a b  c    d", std::string::npos, "\x1b[5Ha b  c    d"},
+      {"a gap of five", "a     b", std::string::npos, "\x1b[5Ha\x1b[5Cb"},
+      {"blanks first", "   abc", std::string::npos, "\x1b[5;4Habc"},
+      {"a box sign", "ab\xc9" "cd", std::string::npos, "\x1b[5Hab" + box + "cd"},
+      {"a DEL", "ab\x7f" "cd", std::string::npos, "\x1b[5Hab" + house + "cd"},
+      {"another colour", "abcd", 2, "\x1b[5Hab\x1b[31mcd"},
+      {"nothing", "", std::string::npos, "\x1b[5H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.screen.Clear();
+    rig.screen.SetColour(3);
+    rig.screen.PrintText("first");
+    rig.Flush();
+    rig.screen.MoveTo(5, 1);
+    for (size_t i = 0; i < c.text.size(); ++i) {
+      rig.screen.SetColour(i < c.other ? 3 : 4);
+      rig.screen.PutChar(static_cast<uint8_t>(c.text[i]));
+    }
+    EXPECT_EQ(rig.Flush(), c.sent);
+    ExpectShows(rig.terminal, rig.screen, true);
+  }
+}
+
+// The next row is reached with a next line, then as on that row.
+TEST(RendererOutput, GoesToTheNextRowWithANextLine) {
+  struct Case {
+    const char* name;
+    int column;
+    std::string sent;
+  };
+  const std::vector<Case> cases = {
+      {"its start", 1, "\x1b" "EX"},
+      {"over blanks", 4, "\x1b" "E   X"},
+      {"further on", 30, "\x1b" "E\x1b[29CX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.screen.Clear();
+    rig.screen.MoveTo(3, 1);
+    rig.screen.PrintText(std::string(kColumns, 'a'));
+    rig.Flush();
+    rig.screen.MoveTo(4, c.column);
+    rig.screen.PutChar('X');
+    EXPECT_EQ(rig.Flush(), c.sent);
+    ExpectShows(rig.terminal, rig.screen, true);
+  }
+}
+
 TEST(RendererFlow, OutputFlowsAtTheTerminalsCursorBeforeTheFirstClear) {
   Rig rig;
   rig.terminal.Feed("$ varnock\r\n");
