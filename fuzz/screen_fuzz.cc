@@ -51,13 +51,19 @@ class Shadow : public varnock::ScreenObserver {
     for (int row = 1; row < kTextRows; ++row) cells_[row - 1] = cells_[row];
     cells_[kTextRows - 1].fill(Cell{});
   }
-  void OnPut(int row, int column) override {
-    Check(row >= 1 && row <= kTextRows && column >= 1 && column <= kColumns);
-    const Cell& cell = screen_.at(row, column);
-    Check(cell.colour == screen_.colour());
-    cells_[row - 1][column - 1] = cell;
+  void OnPut(int row, int column) override { OnPutRun(row, column, 1); }
+  // A run lies within one row, the cursor still at its first cell.
+  void OnPutRun(int row, int column, int count) override {
+    Check(row >= 1 && row <= kTextRows && column >= 1 && count >= 1 &&
+          column + count - 1 <= kColumns);
+    Check(screen_.row() == row && screen_.column() == column);
+    for (int at = column; at < column + count; ++at) {
+      const Cell& cell = screen_.at(row, at);
+      Check(cell.colour == screen_.colour());
+      cells_[row - 1][at - 1] = cell;
+    }
     if (puts_ == 0) first_put_ = {row, column};
-    ++puts_;
+    puts_ += count;
   }
   void OnLineEnd() override { Check(screen_.column() == 1 && screen_.row() >= 2); }
 

@@ -1,6 +1,9 @@
 #ifndef VARNOCK_BASE_TEXT_H_
 #define VARNOCK_BASE_TEXT_H_
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -29,6 +32,27 @@ constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 constexpr bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+// The index of the first byte of text that is_wanted takes (the size of
+// text when there is none), for a test that takes only control characters,
+// bytes below 32: eight bytes at a time are passed over while none of them
+// is below 32.
+template <typename Test>
+size_t FindControl(std::string_view text, Test is_wanted) {
+  constexpr uint64_t kEachByte = 0x0101010101010101;
+  size_t at = 0;
+  for (;;) {
+    for (uint64_t word; at + 8 <= text.size(); at += 8) {
+      std::memcpy(&word, text.data() + at, sizeof word);
+      // Some byte's top bit is set here if and only if a byte is below 32.
+      if (((word - kEachByte * 32) & ~word & (kEachByte * 0x80)) != 0) break;
+    }
+    for (const size_t stop = std::min(text.size(), at + 8); at < stop; ++at) {
+      if (is_wanted(static_cast<uint8_t>(text[at]))) return at;
+    }
+    if (at == text.size()) return at;
+  }
 }
 
 }  // namespace varnock

@@ -1,22 +1,22 @@
 #include "console/renderer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/palette.h"
 
 namespace varnock {
 
 namespace {
 
-// PC palette number to ANSI foreground: PC 1 is blue, ANSI 1 is red.
-constexpr int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
-                                     90, 94, 92, 96, 91, 95, 93, 97};
-
 // Re-sending unchanged cells is cheaper than a cursor move up to this size.
 constexpr size_t kMaxRewriteBytes = 4;
 
 constexpr std::string_view kClear = "\x1b[H\x1b[2J";
+constexpr std::string_view kNextLine = "\x1b" "E";
 constexpr std::string_view kCursorShown = "\x1b[?25h";
 constexpr std::string_view kCursorHidden = "\x1b[?25l";
 
@@ -54,28 +54,34 @@ bool IsPrintableGlyph(std::string_view glyph, bool utf8) {
   return code_point >= 0xA0;
 }
 
-void AppendNumber(std::string& out, int number) { out += std::to_string(number); }
+void AppendNumber(std::string& out, int number) {
+  std::array<char, 12> digits;
+  char* end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  out.append(digits.data(), end);
+}
 
-std::string CursorAddress(int row, int column) {
-  std::string text = "\x1b[";
-  if (row != 1 || column != 1) AppendNumber(text, row);
+void AppendCursorAddress(std::string& out, int row, int column) {
+  out += "\x1b[";
+  if (row != 1 || column != 1) AppendNumber(out, row);
   if (column != 1) {
-    text += ';';
-    AppendNumber(text, column);
+    out += ';';
+    AppendNumber(out, column);
   }
-  text += 'H';
-  return text;
+  out += 'H';
 }
 
 }  // namespace
 
 Renderer::Renderer(bool utf8, CursorShapes shapes) : shapes_(shapes) {
+  for (int row = 0; row < kRows; ++row) shadow_order_[row] = static_cast<uint8_t>(row);
   for (int byte = 0; byte < 256; ++byte) {
     const auto ch = static_cast<uint8_t>(byte);
     std::string glyph = utf8 ? std::string(Cp437Glyph(ch)) : std::string(1, AsciiStandIn(ch));
     if (!IsPrintableGlyph(glyph, utf8)) glyph.assign(1, '?');
     blank_[byte] = glyph == " ";
-    glyphs_[byte] = std::move(glyph);
+    plain_[byte] = glyph.size() == 1 && glyph[0] == static_cast<char>(ch) && !blank_[byte];
+    if (ch >= '!' && ch <= '~' && !plain_[byte]) ascii_plain_ = false;
+    glyphs_[byte].size = static_cast<uint8_t>(glyph.copy(glyphs_[byte].bytes.data(), 4));
   }
   BlankShadow();
 }
@@ -124,9 +130,9 @@ std::string Renderer::ExitSequence() const {
     text += "\x1b[r";  // also homes the cursor: it is placed again below
     const auto [row, column] = ExitPosition();
     if (row <= rows_ && column <= VisibleColumns()) {
-      text += CursorAddress(row, column);
+      AppendCursorAddress(text, row, column);
     } else {
-      text += CursorAddress(rows_, 1);
+      AppendCursorAddress(text, rows_, 1);
       text += "\r\n";
     }
   } else if (line_open_) {
@@ -156,28 +162,34 @@ void Renderer::BeforeScroll() {
     OnLineEnd();
     return;
   }
-  // What the rows show now goes out first, so that it scrolls with them.
-  EmitRows(1, kTextRows);
-  const int bottom = ScrollBottom();
-  MoveTo(bottom, 1);
-  out_ += '\n';
-  std::move(shadow_.begin() + 1, shadow_.begin() + bottom, shadow_.begin());
-  shadow_[bottom - 1].fill(Cell{' ', kDefaultColour});
-  // On a short terminal a row the terminal never showed moves up into view.
-  if (bottom < kTextRows) dirty_[bottom - 1] = true;
+  // Scrolls are held back and sent together, but every row that leaves the
+  // model's top must have been shown. So the rows are drawn (and the held
+  // scrolls sent) before the first of a series, and again when the row
+  // leaving is not on the terminal as it is: changed since, or not yet in
+  // view.
+  if (held_scrolls_ == 0 || held_scrolls_ >= ScrollBottom() || dirty_[0]) {
+    EmitRows(1, kTextRows);
+  }
+  ++held_scrolls_;
+  // The flags move with the model's rows. The top row's flag, clear by now,
+  // comes round to the new blank bottom row, blank on the terminal as well.
+  std::rotate(dirty_.begin(), dirty_.begin() + 1, dirty_.begin() + kTextRows);
 }
 
 void Renderer::OnBell() {
   if (!finished_) out_ += '\a';
 }
 
-void Renderer::OnPut(int row, int column) {
-  if (finished_ || screen_ == nullptr) return;
+void Renderer::OnPut(int row, int column) { OnPutRun(row, column, 1); }
+
+void Renderer::OnPutRun(int row, int column, int count) {
+  if (finished_ || screen_ == nullptr || count <= 0) return;
   if (full_) {
     dirty_[row - 1] = true;
     return;
   }
-  EmitGlyph(screen_->at(row, column));
+  const Cell* cells = &screen_->at(row, column);
+  for (int i = 0; i < count; ++i) EmitGlyph(cells[i]);
   line_open_ = true;
 }
 
@@ -194,11 +206,8 @@ int Renderer::VisibleColumns() const { return std::min(columns_, kColumns); }
 int Renderer::ScrollBottom() const { return std::min(rows_, kTextRows); }
 
 // Blank cells look alike whatever their colour: the background is always black.
-bool Renderer::Same(int row, int column) const {
-  const Cell& shown = shadow_[row - 1][column - 1];
-  const Cell& wanted = screen_->at(row, column);
-  if (blank_[wanted.ch] && blank_[shown.ch]) return true;
-  return wanted == shown;
+bool Renderer::Same(const Cell& wanted, const Cell& shown) const {
+  return wanted == shown || (blank_[wanted.ch] && blank_[shown.ch]);
 }
 
 void Renderer::ClearTerminal() {
@@ -221,48 +230,221 @@ void Renderer::ClearTerminal() {
 
 void Renderer::BlankShadow() {
   for (auto& row : shadow_) row.fill(Cell{' ', kDefaultColour});
+  blank_rows_.fill(true);
   dirty_.fill(true);
+  held_scrolls_ = 0;
+}
+
+// One row goes as a line feed at the region's bottom; several as one delete
+// of that many lines at its top, which moves the rows below up the same way.
+// Unlike a line feed each, it leaves the terminal driver no per-line work.
+void Renderer::SendHeldScrolls() {
+  if (held_scrolls_ == 0) return;
+  const int bottom = ScrollBottom();
+  if (held_scrolls_ == 1) {
+    MoveTo(bottom, 1);
+    out_ += '\n';
+  } else {
+    MoveTo(1, 1);
+    out_ += "\x1b[";
+    AppendNumber(out_, held_scrolls_);
+    out_ += 'M';
+  }
+  std::rotate(shadow_order_.begin(), shadow_order_.begin() + held_scrolls_,
+              shadow_order_.begin() + bottom);
+  for (int row = bottom - held_scrolls_ + 1; row <= bottom; ++row) {
+    ShadowRow(row).fill(Cell{' ', kDefaultColour});
+    blank_rows_[shadow_order_[row - 1]] = true;
+  }
+  held_scrolls_ = 0;
 }
 
 void Renderer::EmitRows(int first, int last) {
+  SendHeldScrolls();
   const int last_row = std::min(last, VisibleRows());
-  const int last_column = VisibleColumns();
   for (int row = first; row <= last_row; ++row) {
     if (!dirty_[row - 1]) continue;
-    for (int column = 1; column <= last_column; ++column) {
-      if (!Same(row, column)) EmitCell(row, column);
-    }
+    EmitRow(row);
     dirty_[row - 1] = false;
   }
 }
 
-void Renderer::EmitCell(int row, int column) {
-  MoveTo(row, column);
-  const Cell& cell = screen_->at(row, column);
-  EmitGlyph(cell);
-  shadow_[row - 1][column - 1] = cell;
-  // Past the terminal's last column the next glyph would wrap: the cursor
-  // must be moved before it, which MoveTo does for any column beyond.
-  ++column_;
+// Sends the row's changed cells, a stretch of them after each cursor move.
+void Renderer::EmitRow(int row) {
+  const Cell* wanted = &screen_->at(row, 1);
+  Cell* shown = ShadowRow(row).data();
+  const int end = VisibleColumns();
+  bool& blank = blank_rows_[shadow_order_[row - 1]];
+  if (blank && EmitOnBlankRow(row, wanted, shown, end)) return;
+  blank = false;
+  int at = 0;  // the cells' index, one less than the column
+  while (at < end) {
+    if (Same(wanted[at], shown[at])) {
+      ++at;
+      continue;
+    }
+    MoveTo(row, at + 1);
+    at = EmitStretch(wanted, shown, at, end);
+    // Past the terminal's last column the next glyph would wrap: the cursor
+    // must be moved before it, which MoveTo does for any column beyond.
+    column_ = at + 1;
+  }
+}
+
+// The common case of a row shown blank (cleared or scrolled in) that is to
+// show plain characters in the colour set, with no gap of more than a few
+// blanks: its text from the first character to the last goes out as it is
+// after one cursor move, as the general way would send it. Returns false,
+// having sent nothing, for any other row.
+bool Renderer::EmitOnBlankRow(int row, const Cell* wanted, Cell* shown, int end) {
+  int first = 0;
+  while (first < end && wanted[first].ch == ' ') ++first;
+  if (first == end) return true;
+  int last = end - 1;
+  while (wanted[last].ch == ' ') --last;
+  // Looked at whole, in loops that a compiler runs on many cells at once:
+  // the characters from ! to ~ are the plain ones (ascii_plain_), and a gap
+  // of five blanks would go out as a cursor move.
+  static_assert(kMaxRewriteBytes == 4);
+  if (!ascii_plain_ || colour_ < 0) return false;
+  const auto colour = static_cast<uint8_t>(colour_);
+  std::array<uint8_t, kColumns> blank;
+  uint8_t fits = 1;
+  for (int at = first; at <= last; ++at) {
+    const Cell cell = wanted[at];
+    const bool plain = static_cast<uint8_t>(cell.ch - '!') <= '~' - '!';
+    blank[at] = cell.ch == ' ';
+    fits &= blank[at] | (plain && cell.colour == colour);
+  }
+  for (int at = first; at + 4 <= last; ++at) {
+    fits &= !(blank[at] & blank[at + 1] & blank[at + 2] & blank[at + 3] & blank[at + 4]);
+  }
+  if (!fits) return false;
+  MoveTo(row, first + 1);
+  std::array<char, kColumns> bytes;
+  for (int at = first; at <= last; ++at) bytes[at - first] = static_cast<char>(wanted[at].ch);
+  out_.append(bytes.data(), static_cast<size_t>(last - first + 1));
+  std::copy(wanted + first, wanted + last + 1, shown + first);
+  column_ = last + 2;
+  blank_rows_[shadow_order_[row - 1]] = false;
+  return true;
+}
+
+// Sends the cells from index at on, where the cursor stands: the changed
+// ones, and unchanged ones between them where sending them again is shorter
+// than a cursor move. Returns the index after the last cell sent. The bytes
+// gather in a buffer of the row's size, which takes any glyph whole; the
+// shadow takes the cells at the end, so that nothing in the loop writes
+// where the renderer's own state could be.
+int Renderer::EmitStretch(const Cell* wanted, Cell* shown, int at, int end) {
+  std::array<char, kColumns * 4> bytes;
+  char* put = bytes.data();
+  const int start = at;
+  while (at < end) {
+    // The common case in a loop of its own: changed characters that are
+    // their own glyphs, in the colour already set.
+    const int plain_end = PlainRunEnd(wanted, shown, at, end);
+    for (; at < plain_end; ++at) *put++ = static_cast<char>(wanted[at].ch);
+    if (at == end) break;
+    const Cell cell = wanted[at];
+    if (Same(cell, shown[at])) {
+      const int next = ResendableGapEnd(wanted, shown, at, end);
+      if (next == at) break;
+      for (; at < next; ++at) put = PutGlyph(put, shown[at].ch);
+      continue;
+    }
+    if (NeedsColour(cell)) {
+      out_.append(bytes.data(), static_cast<size_t>(put - bytes.data()));
+      put = bytes.data();
+      SetColour(cell.colour);
+    }
+    put = PutGlyph(put, cell.ch);
+    ++at;
+  }
+  out_.append(bytes.data(), static_cast<size_t>(put - bytes.data()));
+  std::copy(wanted + start, wanted + at, shown + start);
+  return at;
+}
+
+// Where the run of cells from index at ends that can go out as their own
+// bytes: changed characters that are their own glyphs, in the colour set,
+// and between them gaps of unchanged blanks short enough to send again.
+int Renderer::PlainRunEnd(const Cell* wanted, const Cell* shown, int at, int end) const {
+  const int colour = colour_;
+  int run_end = at;
+  size_t gap = 0;
+  for (; at < end; ++at) {
+    const Cell cell = wanted[at];
+    if (plain_[cell.ch] && cell.colour == colour && !(cell == shown[at])) {
+      run_end = at + 1;
+      gap = 0;
+    } else if (cell.ch != ' ' || shown[at].ch != ' ' || ++gap > kMaxRewriteBytes) {
+      break;
+    }
+  }
+  return run_end;
+}
+
+// Where the gap of unchanged cells from index at ends, when the cells can be
+// sent again on the way to the changed one after it; at itself otherwise.
+int Renderer::ResendableGapEnd(const Cell* wanted, const Cell* shown, int at, int end) const {
+  size_t bytes = 0;
+  for (int next = at; next < end; ++next) {
+    if (!Same(wanted[next], shown[next])) return next;
+    if (!Resendable(shown[next], bytes)) break;
+  }
+  return at;
+}
+
+// A blank needs a colour only while none is known: the background is black.
+bool Renderer::NeedsColour(const Cell& cell) const {
+  return cell.colour != colour_ && (colour_ < 0 || !blank_[cell.ch]);
 }
 
 void Renderer::EmitGlyph(const Cell& cell) {
-  if (colour_ < 0 || !blank_[cell.ch]) SetColour(cell.colour);
-  out_ += glyphs_[cell.ch];
+  if (NeedsColour(cell)) SetColour(cell.colour);
+  std::array<char, 4> bytes;
+  out_.append(bytes.data(), static_cast<size_t>(PutGlyph(bytes.data(), cell.ch) - bytes.data()));
+}
+
+// Writes the glyph at to, which has room for four bytes; returns its end.
+char* Renderer::PutGlyph(char* to, uint8_t ch) const {
+  const Glyph& glyph = glyphs_[ch];
+  std::memcpy(to, glyph.bytes.data(), glyph.bytes.size());
+  return to + glyph.size;
+}
+
+// Whether an unchanged cell may be sent again on the way to a changed one:
+// it needs no colour change, and bytes (what the cells before it in the
+// same gap take) stays short of a cursor move with it.
+bool Renderer::Resendable(const Cell& shown, size_t& bytes) const {
+  if (!blank_[shown.ch] && shown.colour != colour_) return false;
+  bytes += glyphs_[shown.ch].size;
+  return bytes <= kMaxRewriteBytes;
 }
 
 void Renderer::MoveTo(int row, int column) {
+  if (cursor_known_ && row == row_ + 1 && row_ != region_bottom_ && row <= rows_) {
+    // A next line (CR and line feed in one) is as long as a CR LF, but the
+    // terminal driver passes it on without the work a line feed costs it;
+    // from the row's start the cursor goes on as on its own row. On the
+    // region's bottom row it would scroll.
+    out_ += kNextLine;
+    row_ = row;
+    column_ = 1;
+  }
   const bool at_row = cursor_known_ && row_ == row;
   if (at_row && column_ == column) return;
   if (at_row && column == 1) {
     out_ += '\r';
-  } else if (cursor_known_ && column == 1 && row == row_ + 1 && row_ != region_bottom_ &&
-             row <= rows_) {
-    out_ += "\r\n";  // a line feed off the region's bottom row does not scroll
   } else if (at_row && column > column_) {
-    if (!RewriteUpTo(column)) out_ += "\x1b[" + std::to_string(column - column_) + "C";
+    if (!RewriteUpTo(column)) {
+      out_ += "\x1b[";
+      AppendNumber(out_, column - column_);
+      out_ += 'C';
+    }
   } else {
-    out_ += CursorAddress(row, column);
+    AppendCursorAddress(out_, row, column);
   }
   cursor_known_ = true;
   row_ = row;
@@ -273,14 +455,12 @@ void Renderer::MoveTo(int row, int column) {
 // is shorter than a cursor move and needs no colour change.
 bool Renderer::RewriteUpTo(int column) {
   if (colour_ < 0) return false;
-  std::string text;
+  const Cell* shown = ShadowRow(row_).data();
+  size_t bytes = 0;
   for (int at = column_; at < column; ++at) {
-    const Cell& shown = shadow_[row_ - 1][at - 1];
-      if (!blank_[shown.ch] && shown.colour != colour_) return false;
-    text += glyphs_[shown.ch];
-    if (text.size() > kMaxRewriteBytes) return false;
+    if (!Resendable(shown[at - 1], bytes)) return false;
   }
-  out_ += text;
+  for (int at = column_; at < column; ++at) EmitGlyph(shown[at - 1]);
   return true;
 }
 
@@ -310,7 +490,7 @@ void Renderer::SetColour(int colour) {
   if (colour_ == colour) return;
   out_ += "\x1b[";
   if (colour_ < 0) out_ += "0;";  // also drops any attribute the terminal had
-  AppendNumber(out_, kAnsiForeground[colour]);
+  AppendNumber(out_, AnsiForeground(colour));
   out_ += colour_ < 0 ? ";40m" : "m";
   colour_ = colour;
   colour_sent_ = true;

@@ -18,6 +18,8 @@ namespace varnock {
 // terminal shows and sends a clear as a clear, a scroll of rows 1 to 24 as a
 // scroll (scroll region 1 to 24 and a line feed), and otherwise only the
 // cells that changed, with cursor moves and colour changes only where needed.
+// Scrolls that come in a row go out together, as one delete of that many
+// lines at the region's top, once the rows they take away have been shown.
 //
 // Colours are the PC palette on the ANSI foregrounds (30-37, 90-97) with a
 // black background (40) on every cell. Every cell's byte is sent as a
@@ -59,28 +61,37 @@ class Renderer : public ScreenObserver {
   std::string ExitSequence() const;
   // The bytes made so far; the output is empty afterwards.
   std::string TakeOutput();
-
-  bool full_screen() const { return full_; }
+  size_t output_size() const { return out_.size(); }
 
   void OnClear() override;
   void BeforeScroll() override;
   void OnBell() override;
   void OnPut(int row, int column) override;
+  void OnPutRun(int row, int column, int count) override;
   void OnLineEnd() override;
 
  private:
-  using Cells = std::array<std::array<Cell, kColumns>, kRows>;
+  using Row = std::array<Cell, kColumns>;
 
   int VisibleRows() const;
   int VisibleColumns() const;
   int ScrollBottom() const;
-  bool Same(int row, int column) const;
+  Row& ShadowRow(int row) { return shadow_[shadow_order_[row - 1]]; }
+  bool Same(const Cell& wanted, const Cell& shown) const;
 
   void ClearTerminal();
   void BlankShadow();
+  void SendHeldScrolls();
   void EmitRows(int first, int last);
-  void EmitCell(int row, int column);
+  void EmitRow(int row);
+  bool EmitOnBlankRow(int row, const Cell* wanted, Cell* shown, int end);
+  int EmitStretch(const Cell* wanted, Cell* shown, int at, int end);
+  bool NeedsColour(const Cell& cell) const;
   void EmitGlyph(const Cell& cell);
+  int PlainRunEnd(const Cell* wanted, const Cell* shown, int at, int end) const;
+  int ResendableGapEnd(const Cell* wanted, const Cell* shown, int at, int end) const;
+  char* PutGlyph(char* to, uint8_t ch) const;
+  bool Resendable(const Cell& shown, size_t& bytes) const;
   void MoveTo(int row, int column);
   bool RewriteUpTo(int column);
   void PlaceCursor();
@@ -90,9 +101,21 @@ class Renderer : public ScreenObserver {
 
   const Screen* screen_ = nullptr;
   CursorShapes shapes_;
-  std::array<std::string, 256> glyphs_;
+  // Each byte's glyph, at most four bytes of UTF-8.
+  struct Glyph {
+    std::array<char, 4> bytes;
+    uint8_t size;
+  };
+  std::array<Glyph, 256> glyphs_{};
   std::array<bool, 256> blank_{};
-  Cells shadow_;
+  std::array<bool, 256> plain_{};  // not blank, and its glyph is the byte itself
+  bool ascii_plain_ = true;        // so is every character from ! to ~
+  // What the terminal shows; a scroll turns the text rows' order round,
+  // as the model's does.
+  std::array<Row, kRows> shadow_;
+  std::array<uint8_t, kRows> shadow_order_;
+  // Rows of the shadow, in their own order, that hold nothing but ' '.
+  std::array<bool, kRows> blank_rows_{};
   // Rows whose cells may differ from the shadow: only these are compared.
   std::array<bool, kRows> dirty_{};
   std::string out_;
@@ -103,6 +126,10 @@ class Renderer : public ScreenObserver {
   bool finished_ = false;
   bool line_open_ = false;  // flow mode: something printed since the last CR LF
   int region_bottom_ = 0;   // scroll region sent to the terminal; 0 none
+  // Scrolls of the model not yet sent: the terminal's rows lag the model's
+  // by this many, and dirty_ compares the model with the terminal's rows as
+  // they will be once sent.
+  int held_scrolls_ = 0;
 
   // The terminal's cursor and colour as far as they are known.
   bool cursor_known_ = false;

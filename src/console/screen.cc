@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "console/keys.h"
 
 namespace varnock {
@@ -18,9 +19,18 @@ constexpr uint8_t kUpChar = 30;
 constexpr uint8_t kDownChar = 31;
 constexpr int kTabWidth = 8;
 
+// The characters PutChar acts on rather than stores.
+constexpr bool Acts(uint8_t ch) {
+  return ch == key::kBell || (ch >= key::kTab && ch <= kReturn) ||
+         (ch >= kRightChar && ch <= kDownChar);
+}
+
 }  // namespace
 
-Screen::Screen() { cells_.fill({}); }
+Screen::Screen() {
+  cells_.fill({});
+  for (int row = 0; row < kRows; ++row) order_[row] = static_cast<uint8_t>(row);
+}
 
 void Screen::Clear() {
   for (auto& row : cells_) row.fill(Cell{});
@@ -32,7 +42,14 @@ void Screen::Clear() {
 void Screen::PrintText(std::string_view text) {
   const auto room = static_cast<size_t>(kColumns + 1 - column_);
   if (column_ != 1 && text.size() > room) LineEnd();
-  for (char ch : text) PutChar(static_cast<uint8_t>(ch));
+  // Stretches of characters that only show are stored a row's part at a time.
+  while (!text.empty()) {
+    const size_t shown = FindControl(text, Acts);
+    PutRun(text.substr(0, shown));
+    if (shown == text.size()) break;
+    PutChar(static_cast<uint8_t>(text[shown]));
+    text.remove_prefix(shown + 1);
+  }
 }
 
 void Screen::PrintLine(std::string_view text) {
@@ -99,32 +116,40 @@ void Screen::MoveTo(int row, int column) {
 }
 
 std::string Screen::RowText(int row) const {
-  const auto& cells = cells_[row - 1];
+  const auto& cells = cells_[order_[row - 1]];
   std::string text;
   for (const Cell& cell : cells) text += static_cast<char>(cell.ch);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
 
-void Screen::Put(uint8_t ch) {
-  if (column_ > kColumns) LineEnd();
-  cells_[row_ - 1][column_ - 1] = Cell{ch, colour_};
-  if (observer_ != nullptr) observer_->OnPut(row_, column_);
-  ++column_;
+void Screen::Put(uint8_t ch) { PutRun(std::string_view(reinterpret_cast<const char*>(&ch), 1)); }
+
+void Screen::PutRun(std::string_view text) {
+  while (!text.empty()) {
+    if (column_ > kColumns) LineEnd();
+    const size_t count = std::min(text.size(), static_cast<size_t>(kColumns + 1 - column_));
+    Cell* cells = RowAt(row_).data() + (column_ - 1);
+    for (size_t i = 0; i < count; ++i) cells[i] = Cell{static_cast<uint8_t>(text[i]), colour_};
+    if (observer_ != nullptr) observer_->OnPutRun(row_, column_, static_cast<int>(count));
+    column_ += static_cast<int>(count);
+    text.remove_prefix(count);
+  }
 }
 
 void Screen::Scroll() {
   if (observer_ != nullptr) observer_->BeforeScroll();
-  std::move(cells_.begin() + 1, cells_.begin() + kTextRows, cells_.begin());
-  cells_[kTextRows - 1].fill(Cell{});
+  std::rotate(order_.begin(), order_.begin() + 1, order_.begin() + kTextRows);
+  RowAt(kTextRows).fill(Cell{});
   row_ = kTextRows;
   column_ = 1;
 }
 
+// Blanks up to the next tab stop, at least one; a tab in column 81 wraps first.
 void Screen::Tab() {
-  do {
-    Put(' ');
-  } while ((column_ - 1) % kTabWidth != 0);
+  if (column_ > kColumns) LineEnd();
+  constexpr std::string_view kBlanks = "        ";
+  PutRun(kBlanks.substr(0, static_cast<size_t>(kTabWidth - (column_ - 1) % kTabWidth)));
 }
 
 }  // namespace varnock

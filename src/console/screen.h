@@ -30,6 +30,11 @@ class ScreenObserver {
   virtual void OnBell() {}
   // A character was put into the cell at row, column (1-based).
   virtual void OnPut(int /*row*/, int /*column*/) {}
+  // Characters were put into count cells of one row, from column on. An
+  // observer that does not take runs is told of each cell by OnPut.
+  virtual void OnPutRun(int row, int column, int count) {
+    for (int i = 0; i < count; ++i) OnPut(row, column + i);
+  }
   // A line end moved the cursor to the start of the next row (no scroll).
   virtual void OnLineEnd() {}
 };
@@ -66,16 +71,24 @@ class Screen {
   // the line input to redraw its line.
   void MoveTo(int row, int column);
 
-  const Cell& at(int row, int column) const { return cells_[row - 1][column - 1]; }
+  const Cell& at(int row, int column) const { return cells_[order_[row - 1]][column - 1]; }
   // The characters of one row, trailing blanks removed (for tests and tools).
   std::string RowText(int row) const;
 
  private:
+  using Row = std::array<Cell, kColumns>;
+
+  Row& RowAt(int row) { return cells_[order_[row - 1]]; }
   void Put(uint8_t ch);
+  // Puts characters that do not act, wrapping at the row's end.
+  void PutRun(std::string_view text);
   void Scroll();
   void Tab();
 
-  std::array<std::array<Cell, kColumns>, kRows> cells_;
+  std::array<Row, kRows> cells_;
+  // Where each row's cells are kept: a scroll turns the text rows' order
+  // round instead of copying them.
+  std::array<uint8_t, kRows> order_;
   int row_ = 1;
   int column_ = 1;
   uint8_t colour_ = kDefaultColour;

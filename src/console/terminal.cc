@@ -28,6 +28,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kReadSize = 4096;
+// A long stretch of scrolling goes out in pieces of about this size while it
+// is drawn: the terminal then takes one piece while the next is made. Much
+// bigger pieces had the listing of long lines take turns with a pseudo-
+// terminal's reader instead.
+constexpr size_t kPieceBytes = 4096;
 // Enough to empty any type-ahead; a flood from a file or pipe stops here.
 constexpr int kMaxDiscardReads = 64;
 
@@ -88,6 +93,7 @@ struct TerminalBackend::State {
 
   void Send(std::string_view bytes);
   void SendPending() { Send(renderer.TakeOutput()); }
+  void SendPiece();
   void Flush();
   void HandleSignals();
   void UpdateSize();
@@ -137,6 +143,12 @@ void TerminalBackend::State::Send(std::string_view bytes) {
     // The terminal has gone (EIO, EPIPE...): nothing more can be shown.
     output_dead = true;
   }
+}
+
+void TerminalBackend::State::SendPiece() {
+  if (renderer.output_size() < kPieceBytes) return;
+  if (started) SetGuardExitBytes(renderer.ExitSequence());
+  SendPending();
 }
 
 void TerminalBackend::State::Flush() {
@@ -337,11 +349,18 @@ void TerminalBackend::ReportPause() {
 
 void TerminalBackend::OnClear() { state_->renderer.OnClear(); }
 
-void TerminalBackend::BeforeScroll() { state_->renderer.BeforeScroll(); }
+void TerminalBackend::BeforeScroll() {
+  state_->renderer.BeforeScroll();
+  state_->SendPiece();
+}
 
 void TerminalBackend::OnBell() { state_->renderer.OnBell(); }
 
 void TerminalBackend::OnPut(int row, int column) { state_->renderer.OnPut(row, column); }
+
+void TerminalBackend::OnPutRun(int row, int column, int count) {
+  state_->renderer.OnPutRun(row, column, count);
+}
 
 void TerminalBackend::OnLineEnd() { state_->renderer.OnLineEnd(); }
 

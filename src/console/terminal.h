@@ -60,6 +60,7 @@ class TerminalBackend : public Backend {
   void BeforeScroll() override;
   void OnBell() override;
   void OnPut(int row, int column) override;
+  void OnPutRun(int row, int column, int count) override;
   void OnLineEnd() override;
 
   // True when the first of the three that is set and not empty names UTF-8.

@@ -6,17 +6,14 @@
 #include <utility>
 
 #include "base/fatal_error.h"
+#include "base/text.h"
 
 namespace varnock {
 namespace {
 
 constexpr char kCtrlZ = 26;
 
-// Most bytes are past Ctrl-Z, the highest of the four: one test for those.
-bool IsSpecial(char c) {
-  return static_cast<unsigned char>(c) <= kCtrlZ &&
-         (c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ);
-}
+bool IsSpecial(uint8_t c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
 
 }  // namespace
 
@@ -82,7 +79,7 @@ bool LineReader::ReadPiece(std::string& piece, size_t max, bool& ends_line) {
     }
     const char* begin = buffer_.data() + pos_;
     const char* stop = buffer_.data() + std::min(end_, pos_ + (max - piece.size()));
-    const char* special = std::find_if(begin, stop, IsSpecial);
+    const char* special = begin + FindControl(std::string_view(begin, stop - begin), IsSpecial);
     piece.append(begin, special);
     pos_ = static_cast<size_t>(special - buffer_.data());
     if (special == stop) continue;

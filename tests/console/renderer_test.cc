@@ -112,6 +112,11 @@ class FakeTerminal {
   }
 
   size_t Escape(std::string_view bytes, size_t at) {
+    if (at + 1 < bytes.size() && bytes[at + 1] == 'E') {  // next line
+      cursor_column = 1;
+      LineFeed();
+      return at + 2;
+    }
     if (at + 1 >= bytes.size() || bytes[at + 1] != '[') {
       ADD_FAILURE() << "escape sequence other than CSI";
       return at + 1;
@@ -166,6 +171,8 @@ class FakeTerminal {
         ADD_FAILURE() << "invalid scroll region " << first << ";" << last;
       }
       SetRegion(first, last);
+    } else if (kind == "M") {
+      DeleteLines(Number(numbers, 0, 1));
     } else if (kind == "m") {
       for (int value : numbers.empty() ? std::vector<int>{0} : numbers) Colour(value);
     } else if (kind == "?h" || kind == "?l") {
@@ -184,6 +191,30 @@ class FakeTerminal {
     top = first;
     bottom_ = last;
     cursor_row = 1;
+    cursor_column = 1;
+    pending_ = false;
+  }
+
+  // Rows below the cursor move up within the region, blank rows come in at
+  // its bottom; from the region's top that is a scroll.
+  void DeleteLines(int count) {
+    if (cursor_row < top || cursor_row > bottom_) {
+      ADD_FAILURE() << "delete lines outside the scroll region";
+      return;
+    }
+    const bool scroll = cursor_row == top;
+    count = std::min(count, bottom_ - cursor_row + 1);
+    for (int i = 0; i < count; ++i) {
+      if (scroll) {
+        std::string gone;
+        for (const TermCell& cell : cells_[cursor_row - 1]) gone += cell.glyph;
+        scrolled_off.push_back(gone.substr(0, gone.find_last_not_of(' ') + 1));
+        ++scrolls;
+      }
+      cells_.erase(cells_.begin() + (cursor_row - 1));
+      cells_.insert(cells_.begin() + (bottom_ - 1),
+                    std::vector<TermCell>(columns_, TermCell{" ", foreground, background}));
+    }
     cursor_column = 1;
     pending_ = false;
   }
@@ -399,6 +430,136 @@ TEST(RendererScroll, ShowsEachRowBeforeItScrollsAway) {
   ExpectShows(rig.terminal, rig.screen, true);
 }
 
+// Remembers what the model's top row holds at each scroll, as far as a
+// terminal of the given width shows it: the rows a terminal must have shown
+// before they scrolled away.
+class TopRowLog : public ScreenObserver {
+ public:
+  TopRowLog(const Screen& screen, int columns) : screen_(screen), columns_(columns) {}
+  void BeforeScroll() override {
+    std::string text;
+    for (int column = 1; column <= std::min(columns_, kColumns); ++column) {
+      text += GlyphOf(screen_.at(1, column).ch, true);
+    }
+    rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+  }
+  std::vector<std::string> rows;
+
+ private:
+  const Screen& screen_;
+  int columns_;
+};
+
+struct Size {
+  int rows;
+  int columns;
+};
+
+// What a case does to the screen; flush brings the terminal up to date.
+using ScreenScript = std::function<void(Screen&, const std::function<void()>& flush)>;
+
+TEST(RendererScroll, ShowsEveryRowOfARunOfScrollsBeforeItGoes) {
+  const auto long_line = [](int length, int flush_every) -> ScreenScript {
+    return [=](Screen& s, const std::function<void()>& flush) {
+      s.SetColour(11);
+      for (int i = 0; i < length; ++i) {
+        s.PutChar(static_cast<uint8_t>('a' + (i * 7 + i / 80) % 26));
+        if (flush_every > 0 && i % flush_every == flush_every - 1) flush();
+      }
+      s.LineEnd();
+    };
+  };
+  const auto lines = [](int count) -> ScreenScript {
+    return [=](Screen& s, const std::function<void()>&) {
+      for (int line = 1; line <= count; ++line) {
+        s.SetColour(line % 15 + 1);
+        s.PrintLine(LineOf(line, 30 + line * 7 % 51));
+      }
+    };
+  };
+  // Lines, then text put into a row while scrolls wait, then more lines.
+  const auto changed_between = [&](int row, int column, std::string text,
+                                   int more) -> ScreenScript {
+    return [=](Screen& s, const std::function<void()>& flush) {
+      lines(30)(s, flush);
+      s.MoveTo(row, column);
+      s.PrintText(text);
+      s.MoveTo(24, 1);
+      lines(more)(s, flush);
+    };
+  };
+  struct Case {
+    const char* name;
+    Size size;
+    ScreenScript act;
+  };
+  const std::vector<Case> cases = {
+      {"a 3000-character line", {25, 80}, long_line(3000, 0)},
+      {"a 3000-character line, shown every 500", {25, 80}, long_line(3000, 500)},
+      {"a 3000-character line, shown every 79", {25, 80}, long_line(3000, 79)},
+      {"lines in many colours", {25, 80}, lines(100)},
+      {"a line on a short terminal", {10, 80}, long_line(2000, 0)},
+      {"lines on a short terminal", {10, 80}, lines(60)},
+      {"a line on a terminal of one row", {1, 40}, long_line(1000, 0)},
+      {"a line on a narrow, tall terminal", {40, 30}, long_line(2500, 0)},
+      {"blank lines after text",
+       {25, 80},
+       [&](Screen& s, const std::function<void()>& flush) {
+         lines(30)(s, flush);
+         for (int i = 0; i < 80; ++i) s.LineEnd();
+       }},
+      {"the top row changed while scrolls wait", {25, 80}, changed_between(1, 1, "#", 5)},
+      {"a middle row changed while scrolls wait",
+       {25, 80},
+       changed_between(12, 10, "changed", 20)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen model;
+    TopRowLog expected(model, c.size.columns);
+    model.set_observer(&expected);
+    model.Clear();
+    c.act(model, [] {});
+
+    Rig rig(true, c.size.rows, c.size.columns);
+    rig.screen.Clear();
+    c.act(rig.screen, [&] {
+      rig.Flush();
+      ExpectShows(rig.terminal, rig.screen, true);
+    });
+    rig.Flush();
+    ExpectShows(rig.terminal, rig.screen, true);
+    EXPECT_EQ(rig.terminal.scrolled_off, expected.rows);
+  }
+}
+
+TEST(RendererScroll, SendsARunOfScrollsAsFewScrollsOfSeveralRows) {
+  Rig rig;
+  rig.screen.Clear();
+  for (int line = 1; line <= 24; ++line) rig.screen.PrintLine(LineOf(line, 40));
+  rig.Flush();
+  for (int line = 25; line <= 84; ++line) rig.screen.PrintLine(LineOf(line, 40));
+  const std::string bytes = rig.Flush();
+  EXPECT_EQ(rig.terminal.scrolls, 61);
+  EXPECT_EQ(bytes.find('\n'), std::string::npos) << "no line feed for each scroll";
+  EXPECT_LT(bytes.size(), 60u * (40u + 4u)) << "the lines cost about their own bytes";
+  ExpectShows(rig.terminal, rig.screen, true);
+}
+
+TEST(RendererScroll, AClearDropsTheScrollsThatWait) {
+  Rig rig;
+  rig.screen.Clear();
+  for (int line = 1; line <= 40; ++line) rig.screen.PrintLine(LineOf(line, 40));
+  rig.screen.Clear();
+  rig.screen.PrintLine("next page");
+  const std::string bytes = rig.Flush();
+  ExpectShows(rig.terminal, rig.screen, true);
+  // The screen is drawn at the first scroll; the 16 scrolls after it and
+  // the lines they brought are cleared away unsent.
+  EXPECT_EQ(rig.terminal.scrolls, 0);
+  EXPECT_LT(bytes.size(), 24u * (40u + 4u) + 40u);
+}
+
 TEST(RendererOutput, APageCostsAboutItsOwnBytes) {
   Rig rig;
   rig.screen.Clear();
@@ -480,6 +641,118 @@ TEST(RendererOutput, SendsOnlyWhatChanged) {
   ExpectShows(rig.terminal, rig.screen, true);
 }
 
+// Unchanged cells between changed ones go out again when that is no longer
+// than a cursor move over them (at most 4 bytes) and needs no colour
+// change; otherwise the cursor moves over them.
+TEST(RendererOutput, SendsShortGapsAgainAndMovesOverLongerOnes) {
+  struct Case {
+    const char* name;
+    std::string shown;   // row 3 before, in colour 2
+    int colour;          // of the change
+    std::string wanted;  // row 3 after: "#" puts an X, " " a blank, "." leaves the cell
+    std::string sent;    // the bytes from the first change on, before the cursor's placing
+  };
+  const std::vector<Case> cases = {
+      {"blanks, one", "", 2, "#.#", "X X"},
+      {"blanks, four", "", 2, "#....#", "X    X"},
+      {"blanks, five", "", 2, "#.....#", "X\x1b[5CX"},
+      {"text, four", "abcdefgh", 2, "#....#", "XbcdeX"},
+      {"text, five", "abcdefghij", 2, "#.....#", "X\x1b[5CX"},
+      {"text in another colour", "abcdefgh", 5, "#..#", "X\x1b[2CX"},
+      {"blanks among text", "ab  ef  ij", 2, "#........#", "X\x1b[8CX"},
+      {"blanks over text", "abcdefgh", 2, "#    #", "X    X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.screen.Clear();
+    rig.screen.SetColour(2);
+    rig.screen.MoveTo(3, 1);
+    rig.screen.PrintText(c.shown);
+    rig.screen.MoveTo(1, 1);
+    rig.Flush();
+    rig.screen.SetColour(c.colour);
+    for (size_t i = 0; i < c.wanted.size(); ++i) {
+      if (c.wanted[i] == '.') continue;
+      rig.screen.MoveTo(3, static_cast<int>(i) + 1);
+      rig.screen.PutChar(c.wanted[i] == '#' ? 'X' : ' ');
+    }
+    rig.screen.MoveTo(1, 1);
+    std::string bytes = rig.Flush();
+    ExpectShows(rig.terminal, rig.screen, true);
+    // Leave out the move to the first change, any colour set, and the move home.
+    const size_t first = bytes.find('X');
+    ASSERT_NE(first, std::string::npos);
+    bytes = bytes.substr(first, bytes.rfind("\x1b[H") - first);
+    bytes = std::regex_replace(bytes, std::regex("\x1b\\[[0-9;]*m"), "");
+    EXPECT_EQ(bytes, c.sent);
+  }
+}
+
+// A row the terminal shows blank goes out as its text after one cursor
+// move, when it holds plain characters in the colour already set; anything
+// else in it goes the general way. Row 1 shows "first" in colour 3.
+TEST(RendererOutput, SendsARowShownBlankAsItsText) {
+  struct Case {
+    const char* name;
+    std::string text;  // row 5, in colour 3 but for the part from `other` on
+    size_t other;
+    std::string sent;
+  };
+  const std::string box(Cp437Glyph(0xC9));
+  const std::string house(Cp437Glyph(0x7F));
+  const std::vector<Case> cases = {
+      {"words", "a b  c    d", std::string::npos, "\x1b[5Ha b  c    d"},
+      {"a gap of five", "a     b", std::string::npos, "\x1b[5Ha\x1b[5Cb"},
+      {"blanks first", "   abc", std::string::npos, "\x1b[5;4Habc"},
+      {"a box sign", "ab\xc9" "cd", std::string::npos, "\x1b[5Hab" + box + "cd"},
+      {"a DEL", "ab\x7f" "cd", std::string::npos, "\x1b[5Hab" + house + "cd"},
+      {"another colour", "abcd", 2, "\x1b[5Hab\x1b[31mcd"},
+      {"nothing", "", std::string::npos, "\x1b[5H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.screen.Clear();
+    rig.screen.SetColour(3);
+    rig.screen.PrintText("first");
+    rig.Flush();
+    rig.screen.MoveTo(5, 1);
+    for (size_t i = 0; i < c.text.size(); ++i) {
+      rig.screen.SetColour(i < c.other ? 3 : 4);
+      rig.screen.PutChar(static_cast<uint8_t>(c.text[i]));
+    }
+    EXPECT_EQ(rig.Flush(), c.sent);
+    ExpectShows(rig.terminal, rig.screen, true);
+  }
+}
+
+// The next row is reached with a next line, then as on that row.
+TEST(RendererOutput, GoesToTheNextRowWithANextLine) {
+  struct Case {
+    const char* name;
+    int column;
+    std::string sent;
+  };
+  const std::vector<Case> cases = {
+      {"its start", 1, "\x1b" "EX"},
+      {"over blanks", 4, "\x1b" "E   X"},
+      {"further on", 30, "\x1b" "E\x1b[29CX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.screen.Clear();
+    rig.screen.MoveTo(3, 1);
+    rig.screen.PrintText(std::string(kColumns, 'a'));
+    rig.Flush();
+    rig.screen.MoveTo(4, c.column);
+    rig.screen.PutChar('X');
+    EXPECT_EQ(rig.Flush(), c.sent);
+    ExpectShows(rig.terminal, rig.screen, true);
+  }
+}
+
 TEST(RendererFlow, OutputFlowsAtTheTerminalsCursorBeforeTheFirstClear) {
   Rig rig;
   rig.terminal.Feed("$ varnock\r\n");
@@ -516,11 +789,6 @@ TEST(RendererFlow, TheFirstClearStartsFullScreenDrawing) {
   EXPECT_EQ(rig.terminal.bottom(), 24);
   ExpectShows(rig.terminal, rig.screen, true);
 }
-
-struct Size {
-  int rows;
-  int columns;
-};
 
 class RendererClipping : public ::testing::TestWithParam<Size> {};
 

@@ -178,6 +178,38 @@ TEST(ScreenPrintTest, FollowsThePrintingRules) {
   }
 }
 
+// Bytes are looked at several at a time for ones that act: each must act,
+// or be stored, wherever it stands in a text.
+TEST(ScreenPrintTest, EachByteActsOrIsStoredWhereverItStands) {
+  struct ByteCase {
+    uint8_t byte;
+    bool ends_line;  // false: stored as itself
+  };
+  const std::vector<ByteCase> cases = {
+      {'\n', true}, {'\r', true}, {0x00, false}, {0x01, false}, {0x08, false}, {0x1b, false},
+      {' ', false}, {0x7f, false}, {0x80, false}, {0x9f, false}, {0xff, false},
+  };
+  constexpr int kLength = 20;
+  for (const ByteCase& c : cases) {
+    for (int at = 0; at < kLength; ++at) {
+      SCOPED_TRACE("byte " + std::to_string(c.byte) + " at " + std::to_string(at));
+      std::string text = Repeat('x', kLength);
+      text[static_cast<size_t>(at)] = static_cast<char>(c.byte);
+      Screen screen;
+      screen.PrintText(text);
+      if (c.ends_line) {
+        EXPECT_EQ(screen.RowText(1), Repeat('x', at));
+        EXPECT_EQ(screen.RowText(2), Repeat('x', kLength - 1 - at));
+      } else {
+        std::string stored = text;
+        stored.erase(stored.find_last_not_of(' ') + 1);
+        EXPECT_EQ(screen.RowText(1), stored);
+        EXPECT_EQ(screen.column(), kLength + 1);
+      }
+    }
+  }
+}
+
 TEST(ScreenTest, CellsTakeTheColourInForce) {
   Screen screen;
   screen.PrintText("a");
@@ -246,6 +278,20 @@ struct EventCase {
   std::string log;
 };
 
+// Runs each case on a fresh screen watched by a Log, which must log c.log.
+template <typename Log>
+void ExpectLogs(const std::vector<EventCase>& cases) {
+  for (const EventCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen;
+    c.setup(screen);
+    Log events(screen);
+    screen.set_observer(&events);
+    c.act(screen);
+    EXPECT_EQ(events.log, c.log);
+  }
+}
+
 TEST(ScreenObserverTest, ToldOfEachEventInOrder) {
   const std::vector<EventCase> cases = {
       {"PutsAndLineEnds", [](Screen&) {}, [](Screen& s) { s.PrintLine("ab"); },
@@ -266,15 +312,50 @@ TEST(ScreenObserverTest, ToldOfEachEventInOrder) {
       {"CursorMovesAreSilent", [](Screen& s) { s.PrintLine("a"); },
        [](Screen& s) { s.PrintText("\x0b\x1c\x1d\x1e\x1f"); }, ""},
   };
-  for (const EventCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Screen screen;
-    c.setup(screen);
-    EventLog events(screen);
-    screen.set_observer(&events);
-    c.act(screen);
-    EXPECT_EQ(events.log, c.log);
+  ExpectLogs<EventLog>(cases);
+}
+
+// Logs runs of put characters, as an observer that takes them whole sees them.
+class RunLog : public ScreenObserver {
+ public:
+  explicit RunLog(const Screen& screen) : screen_(screen) {}
+  void BeforeScroll() override { log += "scroll;"; }
+  void OnPutRun(int row, int column, int count) override {
+    log += "run" + std::to_string(row) + "," + std::to_string(column) + "=";
+    for (int at = column; at < column + count; ++at) {
+      log += static_cast<char>(screen_.at(row, at).ch);
+    }
+    log += ";";
   }
+  void OnLineEnd() override { log += "end;"; }
+
+  std::string log;
+
+ private:
+  const Screen& screen_;
+};
+
+TEST(ScreenObserverTest, ToldOfShownCharactersARowsPartAtATime) {
+  const std::vector<EventCase> cases = {
+      {"OneRun", [](Screen&) {}, [](Screen& s) { s.PrintText("abc\x01\x1b"); },
+       "run1,1=abc\x01\x1b;"},
+      {"SplitAtTheRowsEnd", [](Screen&) {},
+       [](Screen& s) { s.PrintText(Repeat('a', 80) + Repeat('b', 85)); },
+       "run1,1=" + Repeat('a', 80) + ";end;run2,1=" + Repeat('b', 80) + ";end;run3,1=bbbbb;"},
+      {"SplitWhereACharacterActs", [](Screen&) {}, [](Screen& s) { s.PrintText("ab\ncd\x1d!"); },
+       "run1,1=ab;end;run2,1=cd;run2,2=!;"},
+      {"ATabIsOneRunOfBlanks", [](Screen&) {}, [](Screen& s) { s.PrintText("ab\tc"); },
+       "run1,1=ab;run1,3=      ;run1,9=c;"},
+      {"ATabInColumn81WrapsFirst", [](Screen& s) { s.PrintText(Repeat('.', 80)); },
+       [](Screen& s) { s.PutChar('\t'); }, "end;run2,1=        ;"},
+      {"ScrollBetweenRuns", [](Screen& s) { PrintUpTo(s, 24, 80); },
+       [](Screen& s) {
+         s.PrintText("x");
+         s.PutChar('y');
+       },
+       "run24,80=x;scroll;run24,1=y;"},
+  };
+  ExpectLogs<RunLog>(cases);
 }
 
 TEST(ScreenObserverTest, ScrollSeesRowsBeforeTheyMove) {

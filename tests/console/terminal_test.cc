@@ -229,6 +229,27 @@ TEST_F(TerminalTest, OutputWaitsForTheFlushAndGoesInOneBatch) {
   EXPECT_NE(Shown().find("\x1b[?25h"), std::string::npos) << "the cursor is shown again";
 }
 
+// A screenful scrolled many times over is not kept back for the flush: it
+// goes out in pieces as it is drawn, the rows in the order they scrolled.
+TEST_F(TerminalTest, ALongRunOfScrollsGoesOutWhileItIsDrawn) {
+  TerminalBackend backend(slave_, slave_);
+  Screen screen;
+  StartShowing(screen, backend);
+  screen.Clear();
+  backend.Flush();
+  Shown();
+  std::string drawn;
+  for (int line = 1; line <= 300; ++line) {
+    screen.PrintLine("line " + std::to_string(line) + " " + std::string(60, 'x'));
+    if (line % 10 == 0) drawn += Shown();  // a terminal takes what comes
+  }
+  EXPECT_NE(drawn.find("line 1 "), std::string::npos) << "sent before any flush";
+  EXPECT_LT(drawn.find("line 100 "), drawn.find("line 200 "));
+  backend.Flush();
+  EXPECT_NE((drawn + Shown()).find("line 300 "), std::string::npos);
+  backend.Stop();
+}
+
 TEST_F(TerminalTest, KeysTypedDuringASleepStayQueuedInOrder) {
   TerminalBackend backend(slave_, slave_);
   backend.Start();

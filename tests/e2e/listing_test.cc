@@ -115,6 +115,16 @@ void ExpectQuitWithStatusZero(TerminalSession& session) {
   EXPECT_EQ(status->code, 0);
 }
 
+// The closing prompt on row, nothing below it; a key brings the menu back,
+// and the program quits from it.
+void ExpectClosingPromptThenQuit(TerminalSession& session, int row) {
+  ExpectShown(session.terminal(), row, 1, kPressAnyKey, kPrompt);
+  ExpectBlank(session.terminal(), row + 1, 25);
+  session.Type("x");
+  ExpectMenuAgain(session);
+  ExpectQuitWithStatusZero(session);
+}
+
 // --- A real-looking control file, page by page. ---
 
 // Two areas fill the first page (its second area end line ends it), the
@@ -212,12 +222,7 @@ TEST(Listing, PagesARealControlFileInItsColours) {
     const VirtualTerminal& terminal = session.terminal();
     ExpectLines(terminal, 1, 1, SecondPage());
     EXPECT_EQ(terminal.RowText(9), "");
-    ExpectShown(terminal, 10, 1, kPressAnyKey, kPrompt);
-    ExpectBlank(terminal, 11, 25);
-
-    session.Type("x");
-    ExpectMenuAgain(session);
-    ExpectQuitWithStatusZero(session);
+    ExpectClosingPromptThenQuit(session, 10);
   }
 }
 
@@ -234,12 +239,7 @@ TEST(Listing, NAtThePagePromptEndsTheListing) {
     ASSERT_TRUE(session.WaitForText(2, kPressAnyKey)) << session.Dump();
     const VirtualTerminal& terminal = session.terminal();
     EXPECT_EQ(terminal.RowText(1), "");
-    ExpectShown(terminal, 2, 1, kPressAnyKey, kPrompt);
-    ExpectBlank(terminal, 3, 25);
-
-    session.Type("x");
-    ExpectMenuAgain(session);
-    ExpectQuitWithStatusZero(session);
+    ExpectClosingPromptThenQuit(session, 2);
   }
 }
 
@@ -288,6 +288,39 @@ TEST(Listing, ContinuousScrollListsTheWholeFileWithoutPrompts) {
   session.Type("x");
   ExpectMenuAgain(session);
   ExpectQuitWithStatusZero(session);
+}
+
+// A line of 3000 characters scrolls the screen many times within one page:
+// the screen then shows its last 17 of 38 rows above the lines after it.
+TEST(Listing, ALongLineScrollsThroughTheScreenInItsColour) {
+  std::string info = "    FileInfo";
+  while (info.size() < 3000) info += " " + std::to_string(info.size() * 7919 % 100000);
+  info.resize(3000);
+  const std::vector<Line> tail = {
+      Plain("    Download D:\\FILES\\LONG\\", kDownload),
+      Plain("    Upload D:\\FILES\\LONG\\", kUpload),
+      Plain("End Area", kAreaEnd),
+      Plain("", kOther),
+  };
+  std::vector<Line> lines = {Plain("Area LONG", kArea), Plain(info, kFileInfo)};
+  lines.insert(lines.end(), tail.begin(), tail.end());
+  BbsDirectory bbs;
+  bbs.WriteConfig(kColourLines);
+  bbs.WriteFile("FILEAREA.CTL", FileOf(lines));
+  TerminalSession session(bbs.Options(VARNOCK_BINARY));
+  ASSERT_TRUE(session.WaitForMainMenu()) << session.Dump();
+  session.Type("2");
+  ASSERT_TRUE(session.WaitForText(23, kPressAnyKey)) << session.Dump();
+  const VirtualTerminal& terminal = session.terminal();
+  for (int row = 1; row <= 17; ++row) {
+    const size_t start = static_cast<size_t>(row + 20) * 80;
+    std::string part = info.substr(start, 80);
+    part.erase(part.find_last_not_of(' ') + 1);
+    ExpectShown(terminal, row, 1, part, kFileInfo);
+  }
+  ExpectLines(terminal, 18, 1, tail);
+  EXPECT_EQ(terminal.RowText(22), "");
+  ExpectClosingPromptThenQuit(session, 23);
 }
 
 // --- Line ends and failures. ---

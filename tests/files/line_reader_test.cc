@@ -44,6 +44,13 @@ std::vector<LinesCase> LinesCases() {
       {"Ctrl-Z after a NUL", "abc\n\0\x1a"s, {"abc", ""}},
       {"other bytes kept", "\x01\t\x1b[2J\xff \r\n", {"\x01\t\x1b[2J\xff "}},
       {"line of 1 MB", long_line + "\r\nend", {long_line, "end"}},
+      // Bytes are looked at eight at a time for these: past the first eight too.
+      {"line ends after whole words", "0123456789abcdef\r\n0123456789abcdefg\n01234567\r",
+       {"0123456789abcdef", "0123456789abcdefg", "01234567"}},
+      {"NUL and Ctrl-Z in long lines", "0123456789a\0bcdefghijklmnop\x1aqrs"s,
+       {"0123456789abcdefghijklmnop"}},
+      {"other control bytes in long lines", "0123456789\x01\x1b\t\x1f" "abcdefghij\r\n",
+       {"0123456789\x01\x1b\t\x1f" "abcdefghij"}},
   };
 }
 
