@@ -92,7 +92,12 @@ struct TerminalBackend::State {
         decoder(utf8) {}
 
   void Send(std::string_view bytes);
-  void SendPending() { Send(renderer.TakeOutput()); }
+  // The way back is armed before the bytes go out: a signal during the
+  // write then still resets everything they set.
+  void SendPending() {
+    if (started) SetGuardExitBytes(renderer.ExitSequence());
+    Send(renderer.TakeOutput());
+  }
   void SendPiece();
   void Flush();
   void HandleSignals();
@@ -146,17 +151,12 @@ void TerminalBackend::State::Send(std::string_view bytes) {
 }
 
 void TerminalBackend::State::SendPiece() {
-  if (renderer.output_size() < kPieceBytes) return;
-  if (started) SetGuardExitBytes(renderer.ExitSequence());
-  SendPending();
+  if (renderer.output_size() >= kPieceBytes) SendPending();
 }
 
 void TerminalBackend::State::Flush() {
   HandleSignals();
   renderer.Flush();
-  // The way back is armed before the bytes go out: a signal during the
-  // write then still resets everything they set.
-  if (started) SetGuardExitBytes(renderer.ExitSequence());
   SendPending();
 }
 
