@@ -17,13 +17,15 @@ constexpr uint8_t kLeftChar = 29;
 constexpr uint8_t kUpChar = 30;
 constexpr uint8_t kDownChar = 31;
 constexpr int kTabWidth = 8;
+// Rows are blanked by copying this one: a block move, not a store a cell.
+constexpr std::array<Cell, kColumns> kBlankRow{};
 
 }  // namespace
 
-Screen::Screen() { cells_.fill({}); }
+Screen::Screen() { cells_.fill(kBlankRow); }
 
 void Screen::Clear() {
-  for (auto& row : cells_) row.fill(Cell{});
+  cells_.fill(kBlankRow);
   row_ = 1;
   column_ = 1;
   if (observer_ != nullptr) observer_->OnClear();
@@ -116,7 +118,7 @@ void Screen::Put(uint8_t ch) {
 void Screen::Scroll() {
   if (observer_ != nullptr) observer_->BeforeScroll();
   std::move(cells_.begin() + 1, cells_.begin() + kTextRows, cells_.begin());
-  cells_[kTextRows - 1].fill(Cell{});
+  cells_[kTextRows - 1] = kBlankRow;
   row_ = kTextRows;
   column_ = 1;
 }
