@@ -117,7 +117,9 @@ void Screen::Put(uint8_t ch) {
 
 void Screen::Scroll() {
   if (observer_ != nullptr) observer_->BeforeScroll();
-  std::move(cells_.begin() + 1, cells_.begin() + kTextRows, cells_.begin());
+  // Row by row, as copies that cannot overlap: under the sanitizers one
+  // overlapping move of the whole block is a byte loop, most of a scroll.
+  for (int row = 1; row < kTextRows; ++row) cells_[row - 1] = cells_[row];
   cells_[kTextRows - 1] = kBlankRow;
   row_ = kTextRows;
   column_ = 1;
