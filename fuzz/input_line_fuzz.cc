@@ -262,7 +262,10 @@ void FuzzBackend::CheckWait() const {
   if (!fresh_) return;
   CheckCellsBefore(screen, start, "? ");
   // Enter in the middle of a long line leaves its end on the rows below.
-  if (refused_) Check(screen.RowText(screen.row() - 1).starts_with("Redo from start"));
+  if (refused_) {
+    constexpr std::string_view kRedo = "Redo from start";
+    CheckCellsBefore(screen, Linear(screen.row() - 1, 1) + static_cast<int>(kRedo.size()), kRedo);
+  }
 }
 
 void FuzzBackend::Take(const KeyValue& key) {
