@@ -53,9 +53,11 @@ bench: deps
 	cmake --build build-bench
 	bash bench/run build-bench
 
+# The targets are optimised (-O2 -g) with the sanitizers: unoptimised code
+# ran them several times slower.
 fuzz:
 	$(MAKE) deps EXTRA_PACKAGES="$(FUZZ_PACKAGES)"
-	CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVARNOCK_FUZZ=ON -DVARNOCK_TESTS=OFF -DVARNOCK_BENCH=OFF
+	CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOCK_FUZZ=ON -DVARNOCK_TESTS=OFF -DVARNOCK_BENCH=OFF
 	cmake --build build-fuzz
 	bash fuzz/run build-fuzz $(FUZZ_SECONDS)
 

@@ -2,18 +2,16 @@
 // reports "Overflow", and after the bounds step every setting is in range.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "base/fatal_error.h"
+#include "check.h"
 #include "config/config.h"
 #include "files/line_reader.h"
 
 namespace {
 
-void Check(bool holds) {
-  if (!holds) std::abort();
-}
+using varnock::fuzz::Check;
 
 bool InRange(int16_t value, int low, int high) { return value >= low && value <= high; }
 
@@ -35,8 +33,10 @@ void CheckInRange(const varnock::Config& config) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  varnock::LineReader reader =
-      varnock::LineReader::FromString(std::string(reinterpret_cast<const char*>(data), size));
+  // A buffer of the input's size reads it all at once, like the default one,
+  // without a fresh 64 KiB each run.
+  varnock::LineReader reader = varnock::LineReader::FromString(
+      std::string(reinterpret_cast<const char*>(data), size), size + 1);
   varnock::Config config;
   varnock::ConfigLineState state;
   std::string line;

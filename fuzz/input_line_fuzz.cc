@@ -10,14 +10,12 @@
 // cursor stays on the screen and row 25 stays blank.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "base/fatal_error.h"
+#include "check.h"
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/keys.h"
@@ -30,14 +28,11 @@ using varnock::KeyValue;
 using varnock::kRows;
 using varnock::kTextRows;
 using varnock::Screen;
+using varnock::fuzz::Check;
 namespace key = varnock::key;
 namespace scan = varnock::scan;
 
 constexpr size_t kMaxLine = 255;
-
-void Check(bool holds) {
-  if (!holds) std::abort();
-}
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
 
@@ -156,34 +151,59 @@ void LineModel::Type(char ch) {
 // column 81 of a row is column 1 of the next.
 int Linear(int row, int column) { return (row - 1) * kColumns + column - 1; }
 
-// The cells right before the place `end` hold text.
-void CheckCellsBefore(const Screen& screen, int end, std::string_view text) {
+// The cells right before the place `end` hold text. It reads a row at a time
+// and checks once: Screen::at and Check are not inlined into untraced code,
+// and their traced calls at every cell would cost what the untracing saves.
+VARNOCK_UNTRACED void CheckCellsBefore(const Screen& screen, int end, std::string_view text) {
   const int start = end - static_cast<int>(text.size());
   Check(start >= 0 && end <= kTextRows * kColumns);
-  for (size_t i = 0; i < text.size(); ++i) {
+  bool same = true;
+  for (size_t i = 0; i < text.size();) {
     const int place = start + static_cast<int>(i);
-    Check(screen.at(place / kColumns + 1, place % kColumns + 1).ch ==
-          static_cast<uint8_t>(text[i]));
+    const varnock::Cell* row = &screen.at(place / kColumns + 1, 1);
+    for (int column = place % kColumns; column < kColumns && i < text.size(); ++column, ++i) {
+      same = same && row[column].ch == static_cast<uint8_t>(text[i]);
+    }
   }
+  Check(same);
 }
 
 void CheckScreen(const Screen& screen) {
   Check(screen.row() >= 1 && screen.row() <= kTextRows);
   Check(screen.column() >= 1 && screen.column() <= kColumns + 1);
-  for (int column = 1; column <= kColumns; ++column) {
-    Check(screen.at(kRows, column).ch == ' ');
-  }
+  varnock::fuzz::CheckBottomRowBlank(screen);
 }
+
+// The keys of the input, taken one by one as they are asked for rather than
+// all made at the start of a run (a lone byte 0 at the end is no key).
+class Keys {
+ public:
+  Keys(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  bool empty() const { return at_ >= size_ || (at_ + 1 == size_ && data_[at_] == 0); }
+  void clear() { at_ = size_; }
+  KeyValue Next() {
+    if (empty()) return {};
+    if (data_[at_] != 0) return varnock::OrdinaryKey(data_[at_++]);
+    at_ += 2;
+    return varnock::ExtendedKey(data_[at_ - 1]);
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
 
 // Keys from the input; checks the screen against the line model at every
 // key wait.
 class FuzzBackend : public varnock::Backend {
  public:
-  explicit FuzzBackend(std::deque<KeyValue> keys) : keys_(std::move(keys)) {}
+  explicit FuzzBackend(Keys keys) : keys_(keys) {}
 
   void Attach(const Screen& screen) override { screen_ = &screen; }
   void Flush() override {}
-  KeyValue PollKey() override;
+  KeyValue PollKey() override { return keys_.Next(); }
   KeyValue WaitKey() override;
   void DiscardKeys() override { keys_.clear(); }
   void Sleep(long) override {}
@@ -204,7 +224,7 @@ class FuzzBackend : public varnock::Backend {
   void CheckWait() const;
   void Take(const KeyValue& key);
 
-  std::deque<KeyValue> keys_;
+  Keys keys_;
   const Screen* screen_ = nullptr;
   LineModel model_;
   std::optional<Answer> answer_;  // once an acceptable line was entered
@@ -218,21 +238,13 @@ class FuzzBackend : public varnock::Backend {
   int bells_ = 0;
 };
 
-KeyValue FuzzBackend::PollKey() {
-  if (keys_.empty()) return {};
-  KeyValue key = keys_.front();
-  keys_.pop_front();
-  return key;
-}
-
 KeyValue FuzzBackend::WaitKey() {
   CheckWait();
   if (keys_.empty()) {
     ended_ = true;
     throw varnock::FatalError(varnock::error::kInputPastEnd);
   }
-  KeyValue key = keys_.front();
-  keys_.pop_front();
+  KeyValue key = keys_.Next();
   Take(key);
   return key;
 }
@@ -250,7 +262,10 @@ void FuzzBackend::CheckWait() const {
   if (!fresh_) return;
   CheckCellsBefore(screen, start, "? ");
   // Enter in the middle of a long line leaves its end on the rows below.
-  if (refused_) Check(screen.RowText(screen.row() - 1).starts_with("Redo from start"));
+  if (refused_) {
+    constexpr std::string_view kRedo = "Redo from start";
+    CheckCellsBefore(screen, Linear(screen.row() - 1, 1) + static_cast<int>(kRedo.size()), kRedo);
+  }
 }
 
 void FuzzBackend::Take(const KeyValue& key) {
@@ -301,18 +316,6 @@ void FuzzBackend::CheckPastEnd() const {
   Check(ended_ && keys_.empty() && !cursor_visible_);
 }
 
-std::deque<KeyValue> DecodeKeys(const uint8_t* data, size_t size) {
-  std::deque<KeyValue> keys;
-  for (size_t i = 0; i < size; ++i) {
-    if (data[i] != 0) {
-      keys.push_back(varnock::OrdinaryKey(data[i]));
-    } else if (i + 1 < size) {
-      keys.push_back(varnock::ExtendedKey(data[++i]));
-    }
-  }
-  return keys;
-}
-
 // Puts the cursor anywhere on rows 1 to 24 and columns 1 to 81 by printing.
 void PlaceCursor(varnock::Console& console, uint8_t rows, uint8_t columns) {
   for (int row = 0; row < rows % kTextRows; ++row) console.PrintLine("");
@@ -323,7 +326,7 @@ void PlaceCursor(varnock::Console& console, uint8_t rows, uint8_t columns) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  FuzzBackend backend(DecodeKeys(data + 2, size - 2));
+  FuzzBackend backend(Keys(data + 2, size - 2));
   varnock::Console console(backend);
   PlaceCursor(console, data[0], data[1]);
   try {

@@ -3,20 +3,17 @@
 // real wait, and the keys do not depend on how the bytes were split.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "check.h"
 #include "console/key_decoder.h"
 
 namespace {
 
 using varnock::KeyDecoder;
 using varnock::KeyValue;
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using varnock::fuzz::Check;
 
 struct Result {
   std::vector<KeyValue> keys;

@@ -5,19 +5,17 @@
 // read back the same.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "files/line_reader.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using varnock::fuzz::Check;
 
-void Check(bool holds) {
-  if (!holds) std::abort();
-}
+using Lines = std::vector<std::string>;
 
 Lines ReadAll(const std::string& text, size_t buffer_size) {
   varnock::LineReader reader = varnock::LineReader::FromString(text, buffer_size);
@@ -57,7 +55,9 @@ size_t CountLines(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const Lines lines = ReadAll(input, varnock::LineReader::kDefaultBufferSize);
+  // A buffer that takes the whole input in one read, as the default one does
+  // for any input up to its size, without a fresh 64 KiB each run.
+  const Lines lines = ReadAll(input, size + 1);
 
   std::string joined;
   std::string written_back;

@@ -4,17 +4,15 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "base/fatal_error.h"
+#include "check.h"
 #include "config/number.h"
 
 namespace {
 
-void Check(bool holds) {
-  if (!holds) std::abort();
-}
+using varnock::fuzz::Check;
 
 void CheckRounding(double value) {
   try {

@@ -8,9 +8,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "check.h"
 #include "console/screen.h"
 
 namespace {
@@ -20,13 +20,12 @@ using varnock::kColumns;
 using varnock::kRows;
 using varnock::kTextRows;
 using varnock::Screen;
+using varnock::fuzz::Check;
+using varnock::fuzz::kBlankRow;
+using varnock::fuzz::SameRow;
 
 // Enough to reach every state; more would only slow each run down.
 constexpr int kMaxOperations = 64;
-
-void Check(bool holds) {
-  if (!holds) std::abort();
-}
 
 bool Acts(uint8_t ch) { return ch == 7 || (ch >= 9 && ch <= 13) || (ch >= 28 && ch <= 31); }
 
@@ -44,12 +43,12 @@ class Shadow : public varnock::ScreenObserver {
   explicit Shadow(const Screen& screen) : screen_(screen) {}
 
   void OnClear() override {
-    for (auto& row : cells_) row.fill(Cell{});
+    cells_.fill(kBlankRow);
     Check(screen_.row() == 1 && screen_.column() == 1);
   }
   void BeforeScroll() override {
     for (int row = 1; row < kTextRows; ++row) cells_[row - 1] = cells_[row];
-    cells_[kTextRows - 1].fill(Cell{});
+    cells_[kTextRows - 1] = kBlankRow;
   }
   void OnPut(int row, int column) override { OnPutRun(row, column, 1); }
   // A run lies within one row, the cursor still at its first cell.
@@ -59,7 +58,7 @@ class Shadow : public varnock::ScreenObserver {
     Check(screen_.row() == row && screen_.column() == column);
     for (int at = column; at < column + count; ++at) {
       const Cell& cell = screen_.at(row, at);
-      Check(cell.colour == screen_.colour());
+      Check(cell.colour == screen_.colour() && cell.colour <= 15);
       cells_[row - 1][at - 1] = cell;
     }
     if (puts_ == 0) first_put_ = {row, column};
@@ -67,7 +66,7 @@ class Shadow : public varnock::ScreenObserver {
   }
   void OnLineEnd() override { Check(screen_.column() == 1 && screen_.row() >= 2); }
 
-  const Cell& at(int row, int column) const { return cells_[row - 1][column - 1]; }
+  const Cell* row(int row) const { return cells_[row - 1].data(); }
   // Counts the puts of the next operation from zero.
   void StartOperation() { puts_ = 0; }
   int puts() const { return puts_; }
@@ -80,18 +79,14 @@ class Shadow : public varnock::ScreenObserver {
   std::array<int, 2> first_put_{};
 };
 
+// The shadow takes only palette colours (checked at each put) and never
+// writes row 25, so its equality with the model carries both to every cell.
 void CheckScreen(const Screen& screen, const Shadow& shadow) {
   Check(screen.row() >= 1 && screen.row() <= kTextRows);
   Check(screen.column() >= 1 && screen.column() <= kColumns + 1);
   Check(screen.colour() >= 0 && screen.colour() <= 15);
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      const Cell& cell = screen.at(row, column);
-      Check(cell.colour <= 15);
-      Check(cell == shadow.at(row, column));
-      if (row == kRows) Check(cell.ch == ' ');
-    }
-  }
+  for (int row = 1; row <= kRows; ++row) Check(SameRow(&screen.at(row, 1), shadow.row(row)));
+  varnock::fuzz::CheckBottomRowBlank(screen);
 }
 
 // Where the first character of a text of shown characters must land.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -68,7 +69,10 @@ class LineEditor {
   void Type(char ch);
   void Break();
   void Bell() { screen_.PutChar(key::kBell); }
-  // Puts the line back on the screen and the cursor at the edit position.
+  // Notes that the line changed from index on.
+  void Changed(size_t index) { changed_ = std::min(changed_, index); }
+  // Puts the line back on the screen from its first change (every key would
+  // otherwise cost the whole line) and the cursor at the edit position.
   void Show();
   // The cell of the line's character at index, 1-based.
   std::pair<int, int> CellOf(size_t index) const;
@@ -82,6 +86,7 @@ class LineEditor {
   std::string line_;
   size_t position_ = 0;
   size_t shown_ = 0;  // characters of the screen that belong to the line
+  size_t changed_ = 0;  // the line's first change since it was last shown
   bool insert_ = false;
 };
 
@@ -105,10 +110,14 @@ bool LineEditor::Act(const KeyValue& key) {
       insert_ = false;
       return true;
     case key::kBackspace:
-      if (position_ > 0) line_.erase(--position_, 1);
+      if (position_ > 0) {
+        line_.erase(--position_, 1);
+        Changed(position_);
+      }
       break;
     case key::kEsc:
       line_.clear();
+      Changed(0);
       position_ = 0;
       insert_ = false;
       break;
@@ -144,7 +153,10 @@ void LineEditor::ActExtended(uint8_t scan) {
       position_ = line_.size();
       break;
     case scan::kDel:
-      if (position_ < line_.size()) line_.erase(position_, 1);
+      if (position_ < line_.size()) {
+        line_.erase(position_, 1);
+        Changed(position_);
+      }
       return;
     case scan::kIns:
       insert_ = !insert_;
@@ -159,10 +171,12 @@ void LineEditor::ActExtended(uint8_t scan) {
 void LineEditor::Type(char ch) {
   const bool replaces = !insert_ && position_ < line_.size();
   if (replaces) {
+    Changed(position_);
     line_[position_++] = ch;
   } else if (line_.size() >= kMaxLineLength) {
     Bell();
   } else {
+    Changed(position_);
     line_.insert(position_++, 1, ch);
   }
 }
@@ -179,15 +193,25 @@ void LineEditor::Break() {
 
 void LineEditor::Show() {
   const size_t count = std::max(shown_, line_.size());
-  if (count > 0) {
-    screen_.MoveTo(row_, column_);
-    for (size_t i = 0; i < count; ++i) {
+  // Characters past the shown ones are new on the screen, changed or not.
+  const size_t first = std::min(changed_, shown_);
+  if (first < count) {
+    if (first == 0) {
+      screen_.MoveTo(row_, column_);
+    } else {
+      // Right after the character before: from column 80 the next one wraps
+      // (and on row 24 scrolls) just as in printing the whole line.
+      const auto [row, column] = CellOf(first - 1);
+      screen_.MoveTo(row, column + 1);
+    }
+    for (size_t i = first; i < count; ++i) {
       screen_.PutChar(i < line_.size() ? static_cast<uint8_t>(line_[i]) : ' ');
     }
     // Running past row 24 scrolled the text area: the line moved up with it.
     row_ -= CellOf(count - 1).first - screen_.row();
   }
   shown_ = line_.size();
+  changed_ = std::numeric_limits<size_t>::max();
   const auto [row, column] = CursorAt(position_);
   screen_.MoveTo(row, column);
 }

@@ -18,6 +18,8 @@ constexpr uint8_t kLeftChar = 29;
 constexpr uint8_t kUpChar = 30;
 constexpr uint8_t kDownChar = 31;
 constexpr int kTabWidth = 8;
+// Rows are blanked by copying this one: a block move, not a store a cell.
+constexpr std::array<Cell, kColumns> kBlankRow{};
 
 // The characters PutChar acts on rather than stores.
 constexpr bool Acts(uint8_t ch) {
@@ -28,12 +30,12 @@ constexpr bool Acts(uint8_t ch) {
 }  // namespace
 
 Screen::Screen() {
-  cells_.fill({});
+  cells_.fill(kBlankRow);
   for (int row = 0; row < kRows; ++row) order_[row] = static_cast<uint8_t>(row);
 }
 
 void Screen::Clear() {
-  for (auto& row : cells_) row.fill(Cell{});
+  cells_.fill(kBlankRow);
   row_ = 1;
   column_ = 1;
   if (observer_ != nullptr) observer_->OnClear();
@@ -140,7 +142,7 @@ void Screen::PutRun(std::string_view text) {
 void Screen::Scroll() {
   if (observer_ != nullptr) observer_->BeforeScroll();
   std::rotate(order_.begin(), order_.begin() + 1, order_.begin() + kTextRows);
-  RowAt(kTextRows).fill(Cell{});
+  RowAt(kTextRows) = kBlankRow;
   row_ = kTextRows;
   column_ = 1;
 }

@@ -111,6 +111,40 @@ TEST(ConsoleInputTest, TakesTheAnswerOrRefusesTheLine) {
   }
 }
 
+// Each key puts back only the line from its first change: what stays must
+// still be right, and nothing of the longer line before may be left.
+TEST(ConsoleInputTest, EditedLineShownAsItNowIs) {
+  struct ShownCase {
+    std::string name;
+    std::vector<KeyValue> keys;
+    std::vector<std::string> rows;  // from row 1
+  };
+  const std::vector<ShownCase> cases = {
+      {"DelInTheMiddle", {"abcdef", kHome, kRight, kDel, kDel, "\r"}, {"? adef"}},
+      {"BackspaceInTheMiddle", {"abcdef", kLeft, kLeft, kBackspace, "\r"}, {"? abcef"}},
+      {"InsertInTheMiddle", {"abcdef", kLeft, kLeft, kIns, "XY\r"}, {"? abcdXYef"}},
+      {"OverwriteInTheMiddle", {"abcdef", kHome, kRight, "X\r"}, {"? aXcdef"}},
+      {"AllDeletedFromTheStart", {"abc", kHome, kDel, kDel, kDel, "\r"}, {"?"}},
+      {"MovesChangeNothing", {"abc", kHome, kEnd, kLeft, kRight, kIns, kIns, "\r"}, {"? abc"}},
+      {"DelPullsBackAcrossTheRowEnd",
+       {Repeat('a', 77) + "bc", kLeft, kLeft, kDel, "\r"},
+       {"? " + Repeat('a', 77) + "c", ""}},
+      {"InsertPushesOnToTheNextRow",
+       {Repeat('a', 78), kHome, kIns, "Z\r"},
+       {"? Z" + Repeat('a', 77), "a"}},
+  };
+  for (const ShownCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedBackend backend;
+    Console console(backend);
+    Queue(backend, c.keys);
+    console.InputLine();
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(console.screen().RowText(static_cast<int>(i) + 1), c.rows[i]) << "row " << i + 1;
+    }
+  }
+}
+
 TEST_F(ConsoleTest, LineShownBehindQuestion) {
   console_.PrintText("Name");
   EXPECT_EQ(Input({"abc", kLeft, kBackspace, "\r"}), "ac");
@@ -159,6 +193,16 @@ TEST_F(ConsoleTest, LongLineRunsOverRowsAndScrolls) {
   EXPECT_EQ(Row(23), Repeat('a', 23));
   EXPECT_EQ(Row(24), "");
   EXPECT_EQ(Row(25), "");
+}
+
+TEST_F(ConsoleTest, CharacterAfterFullLastRowScrollsOntoNextRow) {
+  for (int i = 0; i < 23; ++i) console_.PrintLine("");
+  // "? " and 78 characters fill row 24; the next one scrolls and starts the
+  // new row 24, and the line's start moves up to row 23 with it.
+  EXPECT_EQ(Input({Repeat('a', 78), "b", kHome, "Z\r"}), "Z" + Repeat('a', 77) + "b");
+  EXPECT_EQ(Row(22), "");
+  EXPECT_EQ(Row(23), "? Z" + Repeat('a', 77));
+  EXPECT_EQ(Row(24), "b");
 }
 
 TEST_F(ConsoleTest, EnterMakesLineEndFromEditPositionRow) {

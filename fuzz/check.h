@@ -1,0 +1,40 @@
+// Helpers shared by the fuzz targets.
+#ifndef VARNOCK_FUZZ_CHECK_H_
+#define VARNOCK_FUZZ_CHECK_H_
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "console/screen.h"
+
+namespace varnock::fuzz {
+
+// A property that failed: aborting makes libFuzzer keep the input.
+inline void Check(bool holds) {
+  if (!holds) std::abort();
+}
+
+// Marks a check that walks many cells: the coverage instrumentation's call at
+// every comparison costs more than the check itself and tells the fuzzer
+// nothing about the code under test. AddressSanitizer still watches it.
+#define VARNOCK_UNTRACED __attribute__((no_sanitize("coverage")))
+
+// Rows of cells compare by their bytes: one memcmp a row instead of 80
+// instrumented cell comparisons, which took most of the time of a run.
+static_assert(std::has_unique_object_representations_v<Cell>);
+inline bool SameRow(const Cell* a, const Cell* b) {
+  return std::memcmp(a, b, kColumns * sizeof(Cell)) == 0;
+}
+
+inline constexpr std::array<Cell, kColumns> kBlankRow{};
+
+// Row 25 never takes output: it stays as a clear leaves it.
+inline void CheckBottomRowBlank(const Screen& screen) {
+  Check(SameRow(&screen.at(kRows, 1), kBlankRow.data()));
+}
+
+}  // namespace varnock::fuzz
+
+#endif  // VARNOCK_FUZZ_CHECK_H_
