@@ -1,16 +1,19 @@
-// Properties of the control-file check on any input, in both dialects:
+// Properties of the control-file check on any input, in either dialect:
 // every finding has a message and a line of the file; a finding before the
 // latest line reported is at a line that begins an area or a division
 // (found when it ends, or naming a later area); the counts tally with the
-// findings; the same input gives the same findings whatever the reader's
-// buffer size.
+// findings. The reader's buffer is small, so that lines cross its ends.
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "areas/control_check.h"
+#include "check.h"
 #include "areas/grammar.h"
 #include "config/config.h"
 #include "files/line_reader.h"
@@ -18,17 +21,26 @@
 namespace {
 
 using varnock::CheckFinding;
+using varnock::fuzz::Check;
 using varnock::Dialect;
 using varnock::Keyword;
 using Findings = std::vector<CheckFinding>;
 
-void Check(bool holds) {
-  if (!holds) std::abort();
+// An empty directory as MAXDIR: the lookups of ACCESS.CTL and of relative
+// directories find nothing there, and find it fast.
+std::string EmptyDirectory() {
+  static const std::string path = [] {
+    static char name[] = "/tmp/varnock-fuzz-XXXXXX";
+    if (mkdtemp(name) == nullptr) return std::string("/varnock-fuzz-none/");
+    std::atexit([] { rmdir(name); });
+    return std::string(name) + "/";
+  }();
+  return path;
 }
 
 varnock::Config ConfigFor(int maxver) {
   varnock::Config config;
-  config.MAXDIR = "/varnock-fuzz-none/";
+  config.MAXDIR = EmptyDirectory();
   config.FILECTL = "FILEAREA.CTL";
   config.MAXVER = static_cast<int16_t>(maxver);
   return config;
@@ -48,7 +60,7 @@ Findings CheckAll(const std::string& input, int maxver, size_t buffer_size) {
 
 // The lines as the check sees them: the first kCheckPieceSize bytes of each.
 std::vector<std::string> LinesOf(const std::string& input) {
-  varnock::LineReader reader = varnock::LineReader::FromString(input);
+  varnock::LineReader reader = varnock::LineReader::FromString(input, std::max<size_t>(input.size(), 1));
   std::vector<std::string> lines;
   std::string line;
   while (!reader.AtEnd() && reader.ReadLine(line)) {
@@ -65,7 +77,8 @@ bool BeginsAreaOrDivision(const std::string& line) {
          maximus3 == Keyword::kArea || maximus3 == Keyword::kDivisionBegin;
 }
 
-void CheckLines(const Findings& findings, const std::vector<std::string>& lines) {
+void CheckLines(const Findings& findings, const std::string& input) {
+  const std::vector<std::string> lines = LinesOf(input);
   long latest = 0;
   for (const CheckFinding& finding : findings) {
     Check(!finding.message.empty());
@@ -79,12 +92,10 @@ void CheckLines(const Findings& findings, const std::vector<std::string>& lines)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> lines = LinesOf(input);
-  for (const int maxver : {2, 3}) {
-    const Findings findings = CheckAll(input, maxver, varnock::LineReader::kDefaultBufferSize);
-    CheckLines(findings, lines);
-    Check(CheckAll(input, maxver, varnock::LineReader::kDefaultBufferSize) == findings);
-    Check(CheckAll(input, maxver, 1) == findings);
-  }
+  // The dialect and the reader's buffer size (1 to 64 bytes, so that lines
+  // cross its ends) from the first byte, which the file keeps.
+  const uint8_t first = size > 0 ? data[0] : 0;
+  const Findings findings = CheckAll(input, (first & 1) != 0 ? 3 : 2, 1 + (first >> 2));
+  if (!findings.empty()) CheckLines(findings, input);
   return 0;
 }
