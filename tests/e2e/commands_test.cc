@@ -185,20 +185,27 @@ TEST_F(CommandsTest, AddDryRunPrintsTheBlockAndWritesNothing) {
 }
 
 TEST_F(CommandsTest, MissingSettingsAreSaidInOneLineAndTouchNoFile) {
+  if (fs::exists("/MAX") || fs::exists("/max")) GTEST_SKIP() << "this machine has a /MAX";
   // An empty VARNOCK.CFG, which the full-screen program's probe would delete.
   bbs_.WriteFile("VARNOCK.CFG", "");
-  SpawnOptions options = bbs_.Options(VARNOCK_BINARY, {"list"});
-  options.env.erase(std::remove_if(options.env.begin(), options.env.end(),
-                                   [](const std::string& e) { return e.starts_with("VCFG="); }),
-                    options.env.end());
-  const PipeResult result = RunPiped(options);
-  // The built-in settings name C:\MAX\FILEAREA.CTL, which is not there.
-  EXPECT_EQ(result.err,
-            "varnock: no usable configuration file Varnock.Cfg; using the built-in settings\n"
-            "varnock: /MAX/FILEAREA.CTL: Path not found\n");
-  EXPECT_EQ(result.status.code, 76);
-  EXPECT_TRUE(bbs_.Exists("VARNOCK.CFG"));
-  EXPECT_EQ(bbs_.ReadFile("VARNOCK.CFG"), "");
+  const std::vector<std::vector<std::string>> commands = {
+      {"list"}, {"check"}, AddArgs({"FILES", "Normal", "x", download_, upload_})};
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0]);
+    SpawnOptions options = bbs_.Options(VARNOCK_BINARY, command);
+    options.env.erase(std::remove_if(options.env.begin(), options.env.end(),
+                                     [](const std::string& e) { return e.starts_with("VCFG="); }),
+                      options.env.end());
+    const PipeResult result = RunPiped(options);
+    // The built-in settings name C:\MAX\FILEAREA.CTL, which is not there.
+    EXPECT_EQ(result.err,
+              "varnock: no usable configuration file Varnock.Cfg; using the built-in settings\n"
+              "varnock: /MAX/FILEAREA.CTL: Path not found\n");
+    EXPECT_EQ(result.status.code, 76);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(bbs_.ReadFile("VARNOCK.CFG"), "");
+    EXPECT_FALSE(fs::exists("/MAX")) << "made by the built-in settings";
+  }
 }
 
 TEST_F(CommandsTest, ConfigOptionTakesPrecedenceOverVcfg) {
