@@ -6,9 +6,9 @@ namespace varnock {
 namespace {
 
 const OptionSpec* Find(std::span<const OptionSpec> specs, std::string_view name) {
-  const auto spec = std::find_if(specs.begin(), specs.end(),
+  const auto known = std::find_if(specs.begin(), specs.end(),
                                  [&](const OptionSpec& s) { return s.name == name; });
-  return spec == specs.end() ? nullptr : &*spec;
+  return known == specs.end() ? nullptr : &*known;
 }
 
 std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
@@ -36,19 +36,19 @@ OptionsResult ParseOptions(std::span<const std::string_view> args,
     }
     const size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
-    const OptionSpec* spec = Find(specs, name);
-    if (spec == nullptr) {
+    const OptionSpec* known = Find(specs, name);
+    if (known == nullptr) {
       result.error = "unknown option " + Quoted(name);
       return result;
     }
     std::string value;
     if (equals != std::string_view::npos) {
-      if (!spec->takes_value) {
+      if (!known->takes_value) {
         result.error = "option " + Quoted(name) + " takes no value";
         return result;
       }
       value = arg.substr(equals + 1);
-    } else if (spec->takes_value) {
+    } else if (known->takes_value) {
       if (i + 1 >= args.size()) {
         result.error = "option " + Quoted(name) + " needs a value";
         return result;
