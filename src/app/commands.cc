@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <iostream>
 #include <exception>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -100,7 +100,8 @@ void Say(std::ostream& err, std::string_view message) {
 // Writes a usage error of command and returns the status for it.
 int UsageError(std::ostream& err, std::string_view command, std::string_view message,
                std::string_view usage) {
-  err << "varnock " << command << ": " << message << "\n" << usage;
+  Say(err, "varnock " + std::string(command) + ": " + std::string(message));
+  err << usage;
   return kUsage;
 }
 
