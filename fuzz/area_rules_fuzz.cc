@@ -1,9 +1,10 @@
 // The rule set for area values on any five values (parted by NUL bytes in
-// the input), in either dialect: a value is free of problems exactly when
-// it holds what Maximus reads as typed, by a test written here on its own;
-// every finding names its field and has a reason; the softer findings of
-// an access level name words of the level that are neither numbers nor
-// known names.
+// the input), in either dialect, with a control file that already has the
+// areas FILES and NEWS: a value is free of problems exactly when it holds
+// what Maximus reads as typed, by a test written here on its own; every
+// finding names its field and has a reason; the softer findings of an
+// access level name words of the level that are neither numbers nor known
+// names.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +34,23 @@ constexpr std::array<AreaField, 5> kFields = {AreaField::kAreaName, AreaField::k
                                                AreaField::kDescription, AreaField::kDownloadDir,
                                                AreaField::kUploadDir};
 
-// An empty directory as MAXDIR: no control file, no ACCESS.CTL.
-std::string EmptyDirectory() {
+constexpr std::string_view kControlFile = "Area FILES\r\nEnd Area\r\n  area  news\r\n";
+constexpr std::string_view kTaken[] = {"FILES", "NEWS"};
+
+// MAXDIR: a directory of its own with the control file, no ACCESS.CTL.
+std::string MaxDirectory() {
   static const std::string path = [] {
     static char name[] = "/tmp/varnock-fuzz-XXXXXX";
-    if (mkdtemp(name) == nullptr) return std::string("/varnock-fuzz-none/");
-    std::atexit([] { rmdir(name); });
+    if (mkdtemp(name) == nullptr) std::abort();
+    static const std::string control = std::string(name) + "/FILEAREA.CTL";
+    FILE* file = std::fopen(control.c_str(), "wb");
+    if (file == nullptr) std::abort();
+    std::fwrite(kControlFile.data(), 1, kControlFile.size(), file);
+    std::fclose(file);
+    std::atexit([] {
+      std::remove(control.c_str());
+      rmdir(name);
+    });
     return std::string(name) + "/";
   }();
   return path;
@@ -50,12 +64,28 @@ bool IsAlnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+bool SameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const bool letter = (x | 0x20) >= 'a' && (x | 0x20) <= 'z';
+           return x == y || (letter && (x | 0x20) == (y | 0x20));
+         });
+}
+
+// Maximus keeps 63 characters of a name: a longer one is that of a taken
+// area when its first 63 are.
+bool Taken(std::string_view name) {
+  return std::any_of(std::begin(kTaken), std::end(kTaken), [&](std::string_view taken) {
+    return SameLetters(name.substr(0, 63), taken);
+  });
+}
+
 // Whether Maximus reads value as typed, written apart from the rule set.
 bool ReadAsTyped(AreaField field, std::string_view value) {
   if (Has(value, ";%")) return false;
   switch (field) {
     case AreaField::kAreaName:
-      return !value.empty() && value.size() <= 63 && IsAlnum(value[0]) && !Has(value, " \t.");
+      return !value.empty() && value.size() <= 63 && IsAlnum(value[0]) &&
+             !Has(value, " \t.") && !Taken(value);
     case AreaField::kAccessLevel:
       return !value.empty() && value.size() <= 95 && !Has(value, " \t");
     case AreaField::kDescription:
@@ -70,7 +100,7 @@ bool ReadAsTyped(AreaField field, std::string_view value) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   varnock::Config config;
-  config.MAXDIR = EmptyDirectory();
+  config.MAXDIR = MaxDirectory();
   config.FILECTL = "FILEAREA.CTL";
   config.MAXVER = static_cast<int16_t>((data[0] & 1) != 0 ? 3 : 2);
   varnock::AreaEntry entry;
@@ -82,7 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const bool soft = (data[0] & 2) != 0;
   const std::vector<varnock::AreaFinding> findings = varnock::CheckArea(entry, config, soft);
-  const std::vector<std::string> known = varnock::KnownAccessLevels(config);
+  static const std::vector<std::string> known_2 =
+      varnock::StandardLevels(varnock::Dialect::kMaximus2);
+  static const std::vector<std::string> known_3 =
+      varnock::StandardLevels(varnock::Dialect::kMaximus3);
+  const std::vector<std::string>& known = config.MAXVER == 3 ? known_3 : known_2;
   for (const AreaField field : kFields) {
     const std::string& value = varnock::ValueOf(entry, field);
     const bool problem = std::any_of(findings.begin(), findings.end(), [&](const auto& f) {
@@ -103,12 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string name = finding.message.substr(open + 1, close - open - 1);
     Check(!name.empty() && entry.AccessLevel.find(name) != std::string::npos);
     Check(!std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }));
-    Check(std::none_of(known.begin(), known.end(), [&](const std::string& level) {
-      return level.size() == name.size() &&
-             std::equal(level.begin(), level.end(), name.begin(), [](char a, char b) {
-               return (a | 0x20) == (b | 0x20) && ((a | 0x20) >= 'a' && (a | 0x20) <= 'z');
-             });
-    }));
+    Check(std::none_of(known.begin(), known.end(),
+                       [&](const std::string& level) { return SameLetters(level, name); }));
   }
   return 0;
 }

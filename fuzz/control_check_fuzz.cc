@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
@@ -58,17 +59,6 @@ Findings CheckAll(const std::string& input, int maxver, size_t buffer_size) {
   return findings;
 }
 
-// The lines as the check sees them: the first kCheckPieceSize bytes of each.
-std::vector<std::string> LinesOf(const std::string& input) {
-  varnock::LineReader reader = varnock::LineReader::FromString(input, std::max<size_t>(input.size(), 1));
-  std::vector<std::string> lines;
-  std::string line;
-  while (!reader.AtEnd() && reader.ReadLine(line)) {
-    lines.push_back(line.substr(0, varnock::kCheckPieceSize));
-  }
-  return lines;
-}
-
 bool BeginsAreaOrDivision(const std::string& line) {
   if (varnock::IsCommentLine(line)) return false;
   const varnock::KeywordLine words = varnock::SplitKeywordLine(line);
@@ -78,14 +68,28 @@ bool BeginsAreaOrDivision(const std::string& line) {
 }
 
 void CheckLines(const Findings& findings, const std::string& input) {
-  const std::vector<std::string> lines = LinesOf(input);
+  std::vector<long> out_of_order;
   long latest = 0;
   for (const CheckFinding& finding : findings) {
-    Check(!finding.message.empty());
-    Check(finding.line >= 1 && finding.line <= static_cast<long>(lines.size()));
-    if (finding.line < latest) Check(BeginsAreaOrDivision(lines[finding.line - 1]));
-    if (finding.line > latest) latest = finding.line;
+    Check(!finding.message.empty() && finding.line >= 1);
+    if (finding.line < latest) out_of_order.push_back(finding.line);
+    latest = std::max(latest, finding.line);
   }
+  std::sort(out_of_order.begin(), out_of_order.end());
+  // One pass over the lines as the check sees them (the first
+  // kCheckPieceSize bytes of each), looking only at those it needs.
+  varnock::LineReader reader =
+      varnock::LineReader::FromString(input, std::max<size_t>(input.size(), 1));
+  std::string line;
+  long count = 0;
+  auto next = out_of_order.begin();
+  while (!reader.AtEnd() && reader.ReadLine(line)) {
+    ++count;
+    for (; next != out_of_order.end() && *next == count; ++next) {
+      Check(BeginsAreaOrDivision(line.substr(0, varnock::kCheckPieceSize)));
+    }
+  }
+  Check(latest <= count);
 }
 
 }  // namespace

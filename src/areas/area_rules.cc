@@ -176,8 +176,10 @@ std::string MaximusDirectory(std::string_view directory, const Config& config,
   return path;
 }
 
-WarningContext::WarningContext(const Config& settings)
-    : config(settings), known_levels(KnownAccessLevels(settings)) {}
+const std::vector<std::string>& WarningContext::KnownLevels() {
+  if (!known_levels) known_levels = KnownAccessLevels(config);
+  return *known_levels;
+}
 
 std::vector<std::string> ValueWarnings(AreaField field, std::string_view value,
                                        WarningContext& context) {
@@ -190,7 +192,7 @@ std::vector<std::string> ValueWarnings(AreaField field, std::string_view value,
   }
   if (field == AreaField::kAccessLevel) {
     for (std::string_view name : AccessNames(value)) {
-      if (!IsNumber(name) && !IsKnown(name, context.known_levels)) {
+      if (!IsNumber(name) && !IsKnown(name, context.KnownLevels())) {
         warnings.push_back(Named(field, " '" + std::string(name) +
                                             "' is neither a number nor a known access level"));
       }

@@ -2,6 +2,7 @@
 #define VARNOCK_AREAS_AREA_RULES_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,10 +76,13 @@ std::string MaximusDirectory(std::string_view directory, const Config& config,
 // one check: the system's access level names, and the directory lookups
 // made so far.
 struct WarningContext {
-  explicit WarningContext(const Config& config);
+  explicit WarningContext(const Config& settings) : config(settings) {}
+
+  // KnownAccessLevels, read when first asked for.
+  const std::vector<std::string>& KnownLevels();
 
   const Config& config;
-  std::vector<std::string> known_levels;  // KnownAccessLevels
+  std::optional<std::vector<std::string>> known_levels;
   PathCache paths;
 };
 
