@@ -63,7 +63,24 @@ InputFile::InputFile(std::string_view path, Module module)
 
 InputFile::~InputFile() { close(fd_); }
 
+// A hole of a sparse file reads as NULs, and to the line reader a run of
+// NULs is the same as one: a hole is passed over with one seek and read as
+// a single NUL, so that a big sparse file does not cost its size.
+bool InputFile::SkipHole(char* buf) {
+  const off_t at = lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) return false;
+  off_t data = lseek(fd_, at, SEEK_DATA);
+  if (data < 0 && errno == ENXIO) data = lseek(fd_, 0, SEEK_END);  // a hole up to the end
+  if (data <= at + 1) {
+    if (data >= 0 && data != at) lseek(fd_, at, SEEK_SET);
+    return false;
+  }
+  buf[0] = '\0';
+  return true;
+}
+
 size_t InputFile::Read(char* buf, size_t size) {
+  if (size > 0 && SkipHole(buf)) return 1;
   while (true) {
     const ssize_t count = read(fd_, buf, size);
     if (count >= 0) return static_cast<size_t>(count);

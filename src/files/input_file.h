@@ -27,6 +27,7 @@ class InputFile {
 
  private:
   size_t Read(char* buf, size_t size);
+  bool SkipHole(char* buf);
 
   std::string host_path_;
   Module module_;

@@ -1,6 +1,7 @@
 #include "files/line_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -14,6 +15,19 @@ namespace {
 constexpr char kCtrlZ = 26;
 
 bool IsSpecial(uint8_t c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
+
+// How many of the size bytes at text are NULs before the first other one:
+// a run of them (a hole in a sparse file, say) is passed over eight bytes
+// at a time.
+size_t NulRun(const char* text, size_t size) {
+  size_t at = 0;
+  for (uint64_t word; at + 8 <= size; at += 8) {
+    std::memcpy(&word, text + at, sizeof word);
+    if (word != 0) break;
+  }
+  while (at < size && text[at] == '\0') ++at;
+  return at;
+}
 
 }  // namespace
 
@@ -83,8 +97,11 @@ bool LineReader::ReadPiece(std::string& piece, size_t max, bool& ends_line) {
     piece.append(begin, special);
     pos_ = static_cast<size_t>(special - buffer_.data());
     if (special == stop) continue;
+    if (*special == '\0') {
+      pos_ += NulRun(special, static_cast<size_t>(buffer_.data() + end_ - special));
+      continue;
+    }
     ++pos_;
-    if (*special == '\0') continue;
     in_line_ = false;
     if (*special == kCtrlZ) {
       eof_ = true;

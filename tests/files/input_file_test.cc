@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -67,6 +69,42 @@ TEST_F(InputFileTest, ReadsTheLinesOfAFile) {
   InputFile file(dir_.Path("areas.ctl"));
   EXPECT_EQ(file.host_path(), dir_.Path("areas.ctl"));
   EXPECT_EQ(ReadAll(file), (std::vector<std::string>{"one", "two", "three"}));
+}
+
+// A sparse file reads as the same lines as its bytes, NULs and all.
+TEST_F(InputFileTest, ReadsASparseFileAsItsBytes) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<off_t, std::string>> pieces;  // written at their offsets
+    off_t size;
+  };
+  constexpr off_t kMiB = 1 << 20;
+  const std::vector<Case> cases = {
+      {"holes between lines and at the end", {{0, "Area A\r\n"}, {4 * kMiB, "Area B\r\n"}}, 9 * kMiB},
+      {"a hole inside a line and between CR and LF",
+       {{0, "Ar"}, {2 * kMiB, "ea C\r"}, {5 * kMiB, "\nEnd"}}, 5 * kMiB + 4},
+      {"a hole at the start", {{3 * kMiB, "Area D"}}, 3 * kMiB + 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.Path("SPARSE.CTL");
+    std::string bytes(static_cast<size_t>(c.size), '\0');
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    for (const auto& [offset, text] : c.pieces) {
+      ASSERT_EQ(pwrite(fd, text.data(), text.size(), offset), static_cast<ssize_t>(text.size()));
+      bytes.replace(static_cast<size_t>(offset), text.size(), text);
+    }
+    ASSERT_EQ(ftruncate(fd, c.size), 0);
+    close(fd);
+    InputFile file(path);
+    LineReader expected = LineReader::FromString(bytes);
+    std::vector<std::string> expected_lines;
+    for (std::string line; !expected.AtEnd() && expected.ReadLine(line);) {
+      expected_lines.push_back(line);
+    }
+    EXPECT_EQ(ReadAll(file), expected_lines);
+  }
 }
 
 TEST_F(InputFileTest, FindsALowerCaseFileThroughAnUpperCaseDosPath) {
