@@ -110,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     varnock::ValueOf(entry, field) = std::string(rest.substr(0, end));
     rest.remove_prefix(std::min(end + 1, rest.size()));
   }
-  const bool soft = (data[0] & 2) != 0;
+  // The softer findings look at the disk: a quarter of the runs ask for them.
+  const bool soft = (data[0] & 6) == 6;
   const std::vector<varnock::AreaFinding> findings = varnock::CheckArea(entry, config, soft);
   static const std::vector<std::string> known_2 =
       varnock::StandardLevels(varnock::Dialect::kMaximus2);

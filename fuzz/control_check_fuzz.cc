@@ -2,7 +2,7 @@
 // every finding has a message and a line of the file; a finding before the
 // latest line reported is at a line that begins an area or a division
 // (found when it ends, or naming a later area); the counts tally with the
-// findings. The reader's buffer is small, so that lines cross its ends.
+// findings; lines cross the ends of the reader's buffer.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -96,10 +96,12 @@ void CheckLines(const Findings& findings, const std::string& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  // The dialect and the reader's buffer size (1 to 64 bytes, so that lines
-  // cross its ends) from the first byte, which the file keeps.
+  // The dialect and the reader's buffer from the first byte, which the file
+  // keeps: the whole input, or in a quarter of the runs 1 to 32 bytes, so
+  // that lines cross the buffer's ends.
   const uint8_t first = size > 0 ? data[0] : 0;
-  const Findings findings = CheckAll(input, (first & 1) != 0 ? 3 : 2, 1 + (first >> 2));
+  const size_t buffer = (first & 6) == 6 ? 1 + (first >> 3) : std::max<size_t>(size, 1);
+  const Findings findings = CheckAll(input, (first & 1) != 0 ? 3 : 2, buffer);
   if (!findings.empty()) CheckLines(findings, input);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/os_error.h"
@@ -53,12 +54,21 @@ int OpenRegularFile(const std::string& path, Module module) {
   return fd;
 }
 
+// A buffer no bigger than a small file needs (most control files and every
+// settings file), the reader's usual one for a big file.
+size_t BufferSizeFor(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || info.st_size < 0) return LineReader::kDefaultBufferSize;
+  return std::min(static_cast<size_t>(info.st_size) + 1, LineReader::kDefaultBufferSize);
+}
+
 }  // namespace
 
 InputFile::InputFile(std::string_view path, Module module)
     : host_path_(MapPath(path)),
       module_(module),
-      reader_([this](char* buf, size_t size) { return Read(buf, size); }),
+      reader_([this](char* buf, size_t size) { return Read(buf, size); },
+              BufferSizeFor(host_path_)),
       fd_(OpenRegularFile(host_path_, module)) {}
 
 InputFile::~InputFile() { close(fd_); }
