@@ -76,7 +76,7 @@ bool EndsOtherDialect(const KeywordLine& line, Dialect dialect) {
 Keyword BlockKeywordOf(std::string_view word, Dialect dialect) {
   const BlockKeywords& words = KeywordsOf(dialect);
   const std::array<WordKeyword, 5> block = {{
-      {SplitKeywordLine(words.area).keyword, Keyword::kArea},
+      {words.area.substr(0, words.area.find(' ')), Keyword::kArea},  // without its blank
       {words.access, Keyword::kAccess},
       {words.info, Keyword::kInfo},
       {words.download, Keyword::kDownload},
