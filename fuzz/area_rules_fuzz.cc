@@ -1,6 +1,6 @@
 // The rule set for area values on any five values (parted by NUL bytes in
 // the input), in either dialect, with a control file that already has the
-// areas FILES and NEWS: a value is free of problems exactly when it holds
+// areas FILES and NEWS and an ACCESS.CTL of three levels: a value is free of problems exactly when it holds
 // what Maximus reads as typed, by a test written here on its own; every
 // finding names its field and has a reason; the softer findings of an
 // access level name words of the level that are neither numbers nor known
@@ -36,19 +36,28 @@ constexpr std::array<AreaField, 5> kFields = {AreaField::kAreaName, AreaField::k
 
 constexpr std::string_view kControlFile = "Area FILES\r\nEnd Area\r\n  area  news\r\n";
 constexpr std::string_view kTaken[] = {"FILES", "NEWS"};
+constexpr std::string_view kAccessFile =
+    "Access Guest\n  Level 5\nEnd Access\naccess  member\nEnd Access\nAccess Sysop\n";
 
-// MAXDIR: a directory of its own with the control file, no ACCESS.CTL.
+void WriteFile(const std::string& path, std::string_view text) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+}
+
+// MAXDIR: a directory of its own with the control file and ACCESS.CTL.
 std::string MaxDirectory() {
   static const std::string path = [] {
     static char name[] = "/tmp/varnock-fuzz-XXXXXX";
     if (mkdtemp(name) == nullptr) std::abort();
     static const std::string control = std::string(name) + "/FILEAREA.CTL";
-    FILE* file = std::fopen(control.c_str(), "wb");
-    if (file == nullptr) std::abort();
-    std::fwrite(kControlFile.data(), 1, kControlFile.size(), file);
-    std::fclose(file);
+    static const std::string access = std::string(name) + "/ACCESS.CTL";
+    WriteFile(control, kControlFile);
+    WriteFile(access, kAccessFile);
     std::atexit([] {
       std::remove(control.c_str());
+      std::remove(access.c_str());
       rmdir(name);
     });
     return std::string(name) + "/";
@@ -110,13 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     varnock::ValueOf(entry, field) = std::string(rest.substr(0, end));
     rest.remove_prefix(std::min(end + 1, rest.size()));
   }
-  // The softer findings look at the disk: a quarter of the runs ask for them.
-  const bool soft = (data[0] & 6) == 6;
+  // The softer findings look at the disk: an eighth of the runs ask for them.
+  const bool soft = (data[0] & 14) == 14;
   const std::vector<varnock::AreaFinding> findings = varnock::CheckArea(entry, config, soft);
   static const std::vector<std::string> known_2 =
       varnock::StandardLevels(varnock::Dialect::kMaximus2);
-  static const std::vector<std::string> known_3 =
-      varnock::StandardLevels(varnock::Dialect::kMaximus3);
+  // Maximus 3 takes its levels from ACCESS.CTL; Maximus 2 has the standard ones.
+  static const std::vector<std::string> known_3 = {"Guest", "member", "Sysop"};
   const std::vector<std::string>& known = config.MAXVER == 3 ? known_3 : known_2;
   for (const AreaField field : kFields) {
     const std::string& value = varnock::ValueOf(entry, field);
