@@ -15,6 +15,7 @@
 
 #include "pty/bbs_directory.h"
 #include "pty/pipe_process.h"
+#include "support/whole_blocks.h"
 
 namespace varnock::e2e {
 namespace {
@@ -298,15 +299,7 @@ TEST_F(CommandsTest, TwentyAddsAtOnceLeaveTwentyWholeBlocks) {
     const PipeResult result = writer->Finish();
     EXPECT_EQ(result.status.code, 0) << result.err;
   }
-  std::string rest = ControlFile().value_or("");
-  while (!rest.empty()) {
-    const auto block = std::find_if(blocks.begin(), blocks.end(),
-                                    [&](const std::string& b) { return rest.starts_with(b); });
-    ASSERT_NE(block, blocks.end()) << "not a whole block: " << rest.substr(0, 80);
-    rest.erase(0, block->size());
-    blocks.erase(block);
-  }
-  EXPECT_TRUE(blocks.empty()) << blocks.size() << " blocks lost";
+  EXPECT_TRUE(IsEachBlockOnce(ControlFile().value_or(""), blocks));
 }
 
 TEST_F(CommandsTest, ListPrintsEachLineInItsColour) {

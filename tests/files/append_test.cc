@@ -22,6 +22,7 @@
 
 #include "base/fatal_error.h"
 #include "support/temp_dir.h"
+#include "support/whole_blocks.h"
 
 namespace varnock {
 namespace {
@@ -335,14 +336,7 @@ TEST_F(AppendTest, TwentyWritersAtOnceLeaveTwentyWholeBlocks) {
     std::string rest = ReadBytes(path_).value_or("");
     ASSERT_TRUE(rest.starts_with(before.substr(0, before.find('\x1A'))));
     rest.erase(0, before.find('\x1A') == std::string::npos ? before.size() : before.find('\x1A'));
-    while (!rest.empty()) {
-      const auto block = std::find_if(blocks.begin(), blocks.end(),
-                                      [&](const std::string& b) { return rest.starts_with(b); });
-      ASSERT_NE(block, blocks.end()) << "not a whole block: " << rest.substr(0, 80);
-      rest.erase(0, block->size());
-      blocks.erase(block);
-    }
-    EXPECT_TRUE(blocks.empty()) << blocks.size() << " blocks lost";
+    EXPECT_TRUE(IsEachBlockOnce(rest, blocks));
   }
 }
 

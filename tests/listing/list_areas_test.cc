@@ -11,6 +11,7 @@
 #include "config/config.h"
 #include "console/console.h"
 #include "support/scripted_backend.h"
+#include "support/config_values.h"
 #include "support/temp_dir.h"
 
 namespace varnock {
@@ -99,14 +100,7 @@ Config ListingConfig(float more) {
   config.FILECTL = "FILEAREA.CTL";
   config.CONTSPEED = 20000;
   config.MORE = more;
-  // Distinct from the usual colours, so that a mixed-up field shows.
-  config.COLOUR1 = 1;
-  config.COLOUR2 = 2;
-  config.COLOUR3 = 3;
-  config.COLOUR4 = 4;
-  config.COLOUR5 = 5;
-  config.COLOUR6 = 6;
-  config.COLOUR7 = 8;
+  SetDistinctColours(config);
   return config;
 }
 

@@ -7,20 +7,16 @@
 
 #include <string>
 
+#include "support/config_values.h"
 #include "support/temp_dir.h"
 
 namespace varnock {
 namespace {
 
+// COLOUR1 is 1, ANSI 34.
 Config Colours() {
   Config config;
-  config.COLOUR1 = 1;  // ANSI 34
-  config.COLOUR2 = 2;
-  config.COLOUR3 = 3;
-  config.COLOUR4 = 4;
-  config.COLOUR5 = 5;
-  config.COLOUR6 = 6;
-  config.COLOUR7 = 8;
+  SetDistinctColours(config);
   return config;
 }
 

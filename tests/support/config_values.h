@@ -44,6 +44,18 @@ inline Config SystemIn(const std::string& directory, int maxver) {
   return config;
 }
 
+// Sets the seven listing colours to values distinct from the usual ones,
+// so that a mixed-up field shows.
+inline void SetDistinctColours(Config& config) {
+  config.COLOUR1 = 1;
+  config.COLOUR2 = 2;
+  config.COLOUR3 = 3;
+  config.COLOUR4 = 4;
+  config.COLOUR5 = 5;
+  config.COLOUR6 = 6;
+  config.COLOUR7 = 8;
+}
+
 }  // namespace varnock
 
 #endif  // VARNOCK_TESTS_SUPPORT_CONFIG_VALUES_H_
