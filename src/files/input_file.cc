@@ -27,8 +27,9 @@ bool IsOtherThanFile(const std::string& path) {
 
 // Opens a regular file for reading; O_NONBLOCK keeps a FIFO or device from
 // holding the open up, and is cleared again once the file is known to be
-// regular.
-int OpenRegularFile(const std::string& path, Module module) {
+// regular. sparse tells whether the file takes fewer blocks than its size
+// and so may have holes.
+int OpenRegularFile(const std::string& path, Module module, bool* sparse) {
   // The system would stop reading the name at a NUL.
   if (path.find('\0') != std::string::npos) throw FatalError(error::kBadFileName, module).set_path(path);
   int fd;
@@ -38,7 +39,7 @@ int OpenRegularFile(const std::string& path, Module module) {
   if (fd < 0) {
     const int open_errno = errno;
     // A socket refuses the open itself.
-    if (IsOtherThanFile(path)) throw FatalError(error::kPathFileAccess, module).set_path(path);
+    if (open_errno != ENOENT && IsOtherThanFile(path)) throw FatalError(error::kPathFileAccess, module).set_path(path);
     ThrowFileError(open_errno, FileOp::kOpenRead, path, module);
   }
   struct stat info;
@@ -47,6 +48,7 @@ int OpenRegularFile(const std::string& path, Module module) {
     close(fd);
     throw FatalError(error::kPathFileAccess, module).set_path(path);
   }
+  *sparse = info.st_blocks * 512 < info.st_size;
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
     CloseAndThrow(fd, errno, path, module);
@@ -69,14 +71,16 @@ InputFile::InputFile(std::string_view path, Module module)
       module_(module),
       reader_([this](char* buf, size_t size) { return Read(buf, size); },
               BufferSizeFor(host_path_)),
-      fd_(OpenRegularFile(host_path_, module)) {}
+      fd_(OpenRegularFile(host_path_, module, &sparse_)) {}
 
 InputFile::~InputFile() { close(fd_); }
 
 // A hole of a sparse file reads as NULs, and to the line reader a run of
 // NULs is the same as one: a hole is passed over with one seek and read as
-// a single NUL, so that a big sparse file does not cost its size.
+// a single NUL, so that a big sparse file does not cost its size. A file
+// with all its blocks has no hole to look for.
 bool InputFile::SkipHole(char* buf) {
+  if (!sparse_) return false;
   const off_t at = lseek(fd_, 0, SEEK_CUR);
   if (at < 0) return false;
   off_t data = lseek(fd_, at, SEEK_DATA);

@@ -32,6 +32,7 @@ class InputFile {
   std::string host_path_;
   Module module_;
   LineReader reader_;
+  bool sparse_ = false;  // set while opening
   int fd_ = -1;  // opened last, so that nothing after it can fail
 };
 
