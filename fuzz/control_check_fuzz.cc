@@ -48,10 +48,13 @@ varnock::Config ConfigFor(int maxver) {
 }
 
 Findings CheckAll(const std::string& input, int maxver, size_t buffer_size) {
+  varnock::LineReader names = varnock::LineReader::FromString(input, buffer_size);
+  const varnock::RepeatedNames repeated = varnock::FindRepeatedNames(names);
   varnock::LineReader lines = varnock::LineReader::FromString(input, buffer_size);
   Findings findings;
-  const varnock::CheckCounts counts = varnock::CheckControlFile(
-      lines, ConfigFor(maxver), [&](const CheckFinding& f) { findings.push_back(f); });
+  const varnock::CheckCounts counts =
+      varnock::CheckControlFile(lines, ConfigFor(maxver), repeated,
+                                [&](const CheckFinding& f) { findings.push_back(f); });
   long problems = 0;
   long warnings = 0;
   for (const CheckFinding& finding : findings) ++(finding.warning ? warnings : problems);

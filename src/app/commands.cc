@@ -197,12 +197,15 @@ std::string Counted(long count, std::string_view what) {
 
 int Check(const ParsedArgs& args, std::ostream& err) {
   const Config config = LoadSettings(args, err);
-  InputFile file(args.operands.empty() ? config.ControlFilePath() : args.operands[0]);
+  const std::string given = args.operands.empty() ? config.ControlFilePath() : args.operands[0];
+  // The names first, so that the check remembers only those that may repeat.
+  const RepeatedNames repeated = FindRepeatedNames(InputFile(given).lines());
+  InputFile file(given);
   const std::string& path = file.host_path();
   const bool utf8 = Utf8Terminal();
   Output out(STDOUT_FILENO, "standard output");
   const CheckCounts counts =
-      CheckControlFile(file.lines(), config, [&](const CheckFinding& finding) {
+      CheckControlFile(file.lines(), config, repeated, [&](const CheckFinding& finding) {
         out.Write(Printable(path + ":" + std::to_string(finding.line) + ": " +
                                 (finding.warning ? "warning: " : "") + finding.message,
                             utf8));

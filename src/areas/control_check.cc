@@ -10,40 +10,25 @@
 #include "areas/access_levels.h"
 #include "areas/area_rules.h"
 #include "areas/grammar.h"
+#include "areas/repeated_names.h"
 #include "base/fatal_error.h"
 #include "base/text.h"
 
 namespace varnock {
 namespace {
 
-// A 64-bit hash of a name as Maximus compares it: its first 63 characters
-// in upper case (FNV-1a, then a finalizer that spreads every bit into the
-// low ones the table indexes by).
-uint64_t NameHash(std::string_view name) {
-  uint64_t hash = 0xcbf29ce484222325u;
-  for (const char c : name.substr(0, kMaxAreaName)) {
-    hash = (hash ^ static_cast<unsigned char>(AsciiUpper(c))) * 0x100000001b3u;
-  }
-  hash ^= hash >> 33;
-  hash *= 0xff51afd7ed558ccdu;
-  hash ^= hash >> 33;
-  hash *= 0xc4ceb9fe1a85ec53u;
-  return hash ^ (hash >> 33);
-}
-
-// The area names seen so far, each as its hash and the line of its area:
-// 16 bytes a slot, in an open-addressing table kept between 3/8 and 3/4
-// full, so 21 to 43 bytes an area (64 for a moment while it grows, old
-// and new table side by side). Names are not stored: two different names with the same hash
-// would be reported as one name used twice. Among a million names the
-// chance of that is about n * n / 2^65, 3 in 100 million.
+// The area names seen so far that may repeat, each as its hash and the
+// line of its area: 16 bytes a slot, in an open-addressing table kept
+// between 3/8 and 3/4 full. Names are not stored: two different names with
+// the same hash would be reported as one name used twice. Among a million
+// names the chance of that is about n * n / 2^65, 3 in 100 million.
 class NameTable {
  public:
   // The line of the first area whose name hashes like name; 0 when there
   // is none, and then name is entered with line.
   long FindOrAdd(std::string_view name, long line) {
     if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
-    const uint64_t hash = NameHash(name);
+    const uint64_t hash = AreaNameHash(name);
     Slot& slot = SlotOf(slots_, hash);
     if (slot.line != 0) return slot.line;
     slot = {hash, line};
@@ -102,10 +87,12 @@ int VersionOf(Dialect dialect) { return dialect == Dialect::kMaximus2 ? 2 : 3; }
 // The findings of one control file, fed a line at a time.
 class ControlCheck {
  public:
-  ControlCheck(const Config& config, const std::function<void(const CheckFinding&)>& report)
+  ControlCheck(const Config& config, const RepeatedNames& repeated,
+               const std::function<void(const CheckFinding&)>& report)
       : config_(config),
         dialect_(DialectOf(config.MAXVER)),
         warnings_(config),
+        repeated_(repeated),
         report_(report) {}
 
   // Line number, of length characters, whose first ones are start.
@@ -192,7 +179,7 @@ class ControlCheck {
     has_access_ = has_download_ = has_upload_ = false;
     Value(number, AreaField::kAreaName, rest);
     const std::string_view name = SplitKeywordLine(rest).keyword;
-    if (name.empty()) return;
+    if (name.empty() || !repeated_.MayRepeat(name)) return;
     if (const long first = names_.FindOrAdd(name, number)) {
       Report(number, false, DuplicateNameProblem(first));
       Report(first, false, RepeatedNameProblem(number));
@@ -256,6 +243,7 @@ class ControlCheck {
   const Config& config_;
   const Dialect dialect_;
   WarningContext warnings_;
+  const RepeatedNames& repeated_;
   const std::function<void(const CheckFinding&)>& report_;
   CheckCounts counts_;
   NameTable names_;
@@ -281,9 +269,25 @@ size_t SkipRestOfLine(LineReader& lines, size_t length, bool ends_line, std::str
 
 }  // namespace
 
+RepeatedNames FindRepeatedNames(LineReader& lines) {
+  RepeatedNames names;
+  std::string piece;
+  std::string scratch;
+  while (!lines.AtEnd()) {
+    bool ends_line = false;
+    lines.ReadPiece(piece, kCheckPieceSize, ends_line);
+    SkipRestOfLine(lines, piece.size(), ends_line, scratch);
+    // Either dialect's area lines: at least every name the check takes.
+    const std::string_view name = AreaNameOf(piece);
+    if (!name.empty()) names.Add(name);
+  }
+  return names;
+}
+
 CheckCounts CheckControlFile(LineReader& lines, const Config& config,
+                             const RepeatedNames& repeated,
                              const std::function<void(const CheckFinding&)>& report) {
-  ControlCheck check(config, report);
+  ControlCheck check(config, repeated, report);
   std::string piece;
   std::string scratch;
   bool crlf = false;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "areas/repeated_names.h"
 #include "config/config.h"
 #include "files/line_reader.h"
 
@@ -32,18 +33,25 @@ struct CheckCounts {
 // bytes; the rest of a longer line is only counted.
 constexpr size_t kCheckPieceSize = 4096;
 
-// Reads the control file from lines once, for the dialect that
+// Reads the control file's area names from lines, for CheckControlFile.
+// Read errors throw FatalError.
+RepeatedNames FindRepeatedNames(LineReader& lines);
+
+// Reads the control file from lines, for the dialect that
 // DialectOf(config.MAXVER) selects, and calls report for each finding as
 // it is found: the block structure, keywords of the other dialect, for
 // Maximus 3 keywords it does not know and its divisions, each value of a
 // block by the rule set, names used twice, block lines longer than
-// kMaxLineLength, and for Maximus 3 CR LF line ends (once). Findings come
-// in the order of their lines, except those at the first line of an area
-// or a division that are found when it ends (a value line missing, no end)
-// and those at an area's line that name a later area of the same name.
-// Memory holds a few pieces of a line and 16 bytes a slot of a table of
-// the area names seen. Read errors throw FatalError.
+// kMaxLineLength, and for Maximus 3 CR LF line ends (once). repeated is
+// what FindRepeatedNames found in the same lines, read before: a name
+// used twice that it missed goes unreported. Findings come in the order
+// of their lines, except those at the first line of an area or a division
+// that are found when it ends (a value line missing, no end) and those at
+// an area's line that name a later area of the same name. Memory holds a
+// few pieces of a line, repeated, and 16 bytes a slot of a table of the
+// names repeated may hold. Read errors throw FatalError.
 CheckCounts CheckControlFile(LineReader& lines, const Config& config,
+                             const RepeatedNames& repeated,
                              const std::function<void(const CheckFinding&)>& report);
 
 }  // namespace varnock

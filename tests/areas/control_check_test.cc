@@ -64,11 +64,14 @@ class ControlCheckTest : public testing::Test {
  protected:
   Config ConfigFor(int maxver) const { return SystemIn(dir_.path(), maxver); }
 
-  // The findings of lines; the counts returned must tally with them.
-  Findings Check(LineReader& lines, int maxver) const {
+  // The findings of lines, after first the names of again; the counts
+  // returned must tally with them.
+  Findings Check(LineReader& again, LineReader& lines, int maxver) const {
+    const RepeatedNames repeated = FindRepeatedNames(again);
     Findings findings;
-    const CheckCounts counts = CheckControlFile(
-        lines, ConfigFor(maxver), [&](const CheckFinding& f) { findings.push_back(f); });
+    const CheckCounts counts =
+        CheckControlFile(lines, ConfigFor(maxver), repeated,
+                         [&](const CheckFinding& f) { findings.push_back(f); });
     CheckCounts tally;
     for (const CheckFinding& finding : findings) {
       ++(finding.warning ? tally.warnings : tally.problems);
@@ -78,8 +81,9 @@ class ControlCheckTest : public testing::Test {
   }
 
   Findings Check(const std::string& text, int maxver, size_t buffer_size) const {
+    LineReader names = LineReader::FromString(text, buffer_size);
     LineReader lines = LineReader::FromString(text, buffer_size);
-    return Check(lines, maxver);
+    return Check(names, lines, maxver);
   }
 
   TempDir dir_{"varnock-check-"};
@@ -262,6 +266,7 @@ TEST_F(ControlCheckTest, EachFaultWithItsFindings) {
 }
 
 TEST_F(ControlCheckTest, DemoFileHasOnlyWarningsForItsMissingDirectories) {
+  InputFile names(VARNOCK_SOURCE_DIR "/examples/demo/FILEAREA.CTL");
   InputFile file(VARNOCK_SOURCE_DIR "/examples/demo/FILEAREA.CTL");
   const auto missing = [](long line, const char* field, const char* path) {
     return CheckFinding{line, true,
@@ -274,26 +279,35 @@ TEST_F(ControlCheckTest, DemoFileHasOnlyWarningsForItsMissingDirectories) {
       missing(24, "download", "/Max/File/Sysop/"), missing(25, "upload", "/Max/File/Sysop/"),
       missing(32, "download", "/Max/File/Games/"), missing(33, "upload", "/Max/File/Upload/"),
   };
-  EXPECT_EQ(Check(file.lines(), 2), expected);
+  EXPECT_EQ(Check(names.lines(), file.lines(), 2), expected);
 }
 
 TEST_F(ControlCheckTest, AHugeLineIsReportedAndReadInBoundedPieces) {
   const size_t huge = size_t{1} << 20;
   const std::string text = "Area BIG\n  FileAccess Normal\n  FileInfo " + std::string(huge, 'x') +
                            "\n  Download /\n  Upload /\nEnd Area\n";
+  LineReader names = LineReader::FromString(text);
   LineReader lines = LineReader::FromString(text);
   const LargestAllocation allocation;
-  EXPECT_EQ(Check(lines, 2), (Findings{{3, false, LongLine(static_cast<long>(huge) + 11)}}));
+  EXPECT_EQ(Check(names, lines, 2),
+            (Findings{{3, false, LongLine(static_cast<long>(huge) + 11)}}));
   EXPECT_LT(allocation.bytes(), huge / 16);
 }
 
-TEST_F(ControlCheckTest, AReadErrorEndsTheCheck) {
-  LineReader lines([](char*, size_t) -> size_t { throw FatalError(error::kDeviceIo); });
-  try {
-    Check(lines, 3);
-    FAIL() << "no error";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.number(), error::kDeviceIo);
+TEST_F(ControlCheckTest, AReadErrorInEitherPassEndsTheCheck) {
+  for (const bool in_names : {true, false}) {
+    SCOPED_TRACE(in_names ? "reading the names" : "checking");
+    const auto failing = [] {
+      return LineReader([](char*, size_t) -> size_t { throw FatalError(error::kDeviceIo); });
+    };
+    LineReader names = in_names ? failing() : LineReader::FromString("Area A\n");
+    LineReader lines = in_names ? LineReader::FromString("Area A\n") : failing();
+    try {
+      Check(names, lines, 3);
+      ADD_FAILURE() << "no error";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.number(), error::kDeviceIo);
+    }
   }
 }
 
