@@ -1,5 +1,8 @@
 #include "areas/repeated_names.h"
 
+#include <algorithm>
+#include <new>
+
 #include "areas/area_rules.h"
 #include "base/fatal_error.h"
 #include "base/text.h"
@@ -7,20 +10,13 @@
 namespace varnock {
 namespace {
 
-// Bits of the two filters, and how many a name sets in each. With a
-// million names the first is a fifth full, so that a name added once
-// passes it by chance about once in 500; the second holds only those and
-// the names really repeated.
-constexpr size_t kSeenBits = size_t{1} << 24;
-constexpr size_t kTwiceBits = size_t{1} << 22;
-constexpr int kBitsPerName = 4;
-
-// calloc leaves a big block's pages unmapped until a bit is set in them.
-uint64_t* ZeroedWords(size_t bits) {
-  void* words = std::calloc(bits / 64, sizeof(uint64_t));
-  if (words == nullptr) throw FatalError(error::kOutOfMemory);
-  return static_cast<uint64_t*>(words);
-}
+// A filter of n bits takes n / 32 hashes before the next begins, with 4
+// bits a hash: a full one answers yes wrongly about once in 5,000, and the
+// dozen or so of a big file about once in 300 together.
+constexpr size_t kBitsPerHash = 32;
+constexpr int kProbes = 4;
+constexpr size_t kFirstBits = size_t{1} << 11;
+constexpr size_t kLargestBits = size_t{1} << 24;
 
 // The i-th bit of hash in a filter of size bits (a power of two).
 size_t BitOf(uint64_t hash, int i, size_t size) {
@@ -45,36 +41,46 @@ uint64_t AreaNameHash(std::string_view name) {
   return hash ^ (hash >> 33);
 }
 
-RepeatedNames::RepeatedNames()
-    : seen_(ZeroedWords(kSeenBits)), twice_(ZeroedWords(kTwiceBits)) {}
+void HashFilter::Add(uint64_t hash) {
+  const size_t bits = filters_.empty() ? 0 : filters_.back().words.size() * 64;
+  if (bits == 0 || (filters_.back().added * kBitsPerHash >= bits && bits < kLargestBits)) {
+    try {
+      filters_.push_back({std::vector<uint64_t>(std::max(kFirstBits, bits * 2) / 64), 0});
+    } catch (const std::bad_alloc&) {
+      throw FatalError(error::kOutOfMemory);
+    }
+  }
+  Bits& last = filters_.back();
+  const size_t size = last.words.size() * 64;
+  for (int i = 0; i < kProbes; ++i) {
+    const size_t bit = BitOf(hash, i, size);
+    last.words[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
+  ++last.added;
+}
+
+bool HashFilter::MayHold(uint64_t hash) const {
+  return std::any_of(filters_.begin(), filters_.end(), [&](const Bits& filter) {
+    const size_t size = filter.words.size() * 64;
+    for (int i = 0; i < kProbes; ++i) {
+      const size_t bit = BitOf(hash, i, size);
+      if ((filter.words[bit / 64] & (uint64_t{1} << (bit % 64))) == 0) return false;
+    }
+    return true;
+  });
+}
 
 void RepeatedNames::Add(std::string_view name) {
   const uint64_t hash = AreaNameHash(name);
-  if (Set(seen_, kSeenBits, hash)) Set(twice_, kTwiceBits, hash);
+  if (!seen_.MayHold(hash)) {
+    seen_.Add(hash);
+  } else if (!twice_.MayHold(hash)) {
+    twice_.Add(hash);
+  }
 }
 
 bool RepeatedNames::MayRepeat(std::string_view name) const {
-  return Test(twice_, kTwiceBits, AreaNameHash(name));
-}
-
-bool RepeatedNames::Test(const Bits& bits, size_t size, uint64_t hash) {
-  for (int i = 0; i < kBitsPerName; ++i) {
-    const size_t bit = BitOf(hash, i, size);
-    if ((bits[bit / 64] & (uint64_t{1} << (bit % 64))) == 0) return false;
-  }
-  return true;
-}
-
-bool RepeatedNames::Set(Bits& bits, size_t size, uint64_t hash) {
-  bool all_set = true;
-  for (int i = 0; i < kBitsPerName; ++i) {
-    const size_t bit = BitOf(hash, i, size);
-    uint64_t& word = bits[bit / 64];
-    const uint64_t mask = uint64_t{1} << (bit % 64);
-    all_set = all_set && (word & mask) != 0;
-    word |= mask;
-  }
-  return all_set;
+  return twice_.MayHold(AreaNameHash(name));
 }
 
 }  // namespace varnock

@@ -3,9 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string_view>
+#include <vector>
 
 namespace varnock {
 
@@ -13,31 +12,36 @@ namespace varnock {
 // characters, in upper case.
 uint64_t AreaNameHash(std::string_view name);
 
+// A set of hashes that may answer yes for one never added (a Bloom
+// filter). It grows in filters of twice the size as hashes come, 4 bytes a
+// hash, until the largest reaches 2 MiB; from then on that one fills, and
+// wrong answers grow more common, so that memory stays at about 4 MiB.
+class HashFilter {
+ public:
+  void Add(uint64_t hash);
+  bool MayHold(uint64_t hash) const;
+
+ private:
+  struct Bits {
+    std::vector<uint64_t> words;
+    size_t added = 0;
+  };
+
+  std::vector<Bits> filters_;
+};
+
 // Which area names may occur more than once, learnt from every name in a
 // first pass, so that a second pass need remember only those. Every name
-// added twice may repeat; a name added once may too, by chance, the more
-// often the more names there are (about 2 in 1,000 at a million). Memory
-// is fixed: two bit filters, 2.5 MiB at most, of which a small file
-// touches only a few pages.
+// added twice may repeat; a name added once may too, by chance: about once
+// in 300 among a million names.
 class RepeatedNames {
  public:
-  RepeatedNames();
-
   void Add(std::string_view name);
   bool MayRepeat(std::string_view name) const;
 
  private:
-  struct Free {
-    void operator()(uint64_t* words) const { std::free(words); }
-  };
-  using Bits = std::unique_ptr<uint64_t[], Free>;
-
-  static bool Test(const Bits& bits, size_t size, uint64_t hash);
-  // Sets the bits of hash; whether all of them were set before.
-  static bool Set(Bits& bits, size_t size, uint64_t hash);
-
-  Bits seen_;
-  Bits twice_;
+  HashFilter seen_;
+  HashFilter twice_;
 };
 
 }  // namespace varnock

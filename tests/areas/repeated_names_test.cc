@@ -39,8 +39,8 @@ TEST(RepeatedNamesTest, NamesAddedOnceRarelyPassForRepeated) {
   EXPECT_TRUE(names.MayRepeat("area7"));
   int passing = 0;
   for (int i = 0; i < kNames; ++i) passing += names.MayRepeat("AREA" + std::to_string(i)) ? 1 : 0;
-  // A filter a twentieth full lets about one in 200,000 pass by chance.
-  EXPECT_LE(passing, 1 + 5) << passing;
+  // About one in 370 passes by chance here (AREA7 with them).
+  EXPECT_LE(passing, 1 + kNames / 250) << passing;
 }
 
 }  // namespace
