@@ -312,8 +312,12 @@ bool ListingShows(TerminalSession& session, std::string_view text) {
 
 void AddTheArea(TerminalSession& session) {
   ASSERT_NO_FATAL_FAILURE(AnswerTheDialogue(session));
+  // "All Done" stands only a moment before the menu: looked for in what was
+  // sent, since a slow test may read it and the menu at once.
+  const int done_before = CountOf(session.output(), kAllDone);
   session.Type("Y");
-  ASSERT_TRUE(WaitForShown(session, kAllDone)) << session.Dump();
+  ASSERT_TRUE(session.WaitUntil([&] { return CountOf(session.output(), kAllDone) > done_before; }))
+      << session.Dump();
   ASSERT_TRUE(session.WaitForMainMenu()) << session.Dump();
 }
 
