@@ -57,10 +57,12 @@ int OpenRegularFile(const std::string& path, Module module, bool* sparse) {
 }
 
 // A buffer no bigger than a small file needs (most control files and every
-// settings file), the reader's usual one for a big file.
+// settings file), the reader's usual one for a big file; a small one for a
+// file that is not there, whose opening is about to fail.
 size_t BufferSizeFor(const std::string& path) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0 || info.st_size < 0) return LineReader::kDefaultBufferSize;
+  if (stat(path.c_str(), &info) != 0) return 512;
+  if (info.st_size < 0) return LineReader::kDefaultBufferSize;
   return std::min(static_cast<size_t>(info.st_size) + 1, LineReader::kDefaultBufferSize);
 }
 

@@ -32,7 +32,9 @@ size_t NulRun(const char* text, size_t size) {
 }  // namespace
 
 LineReader::LineReader(ReadFn read, size_t buffer_size)
-    : read_(std::move(read)), buffer_(std::max<size_t>(buffer_size, 1)) {}
+    : read_(std::move(read)),
+      size_(std::max<size_t>(buffer_size, 1)),
+      buffer_(std::make_unique_for_overwrite<char[]>(size_)) {}
 
 LineReader LineReader::FromString(std::string text, size_t buffer_size) {
   auto read = [text = std::move(text), offset = size_t{0}](char* buf, size_t size) mutable {
@@ -46,9 +48,9 @@ LineReader LineReader::FromString(std::string text, size_t buffer_size) {
 
 bool LineReader::Fill() {
   if (eof_) return false;
-  const size_t count = read_(buffer_.data(), buffer_.size());
+  const size_t count = read_(buffer_.get(), size_);
   pos_ = 0;
-  end_ = std::min(count, buffer_.size());
+  end_ = std::min(count, size_);
   if (end_ == 0) eof_ = true;
   return end_ > 0;
 }
@@ -91,14 +93,14 @@ bool LineReader::ReadPiece(std::string& piece, size_t max, bool& ends_line) {
       ends_line = false;
       return true;
     }
-    const char* begin = buffer_.data() + pos_;
-    const char* stop = buffer_.data() + std::min(end_, pos_ + (max - piece.size()));
+    const char* begin = buffer_.get() + pos_;
+    const char* stop = buffer_.get() + std::min(end_, pos_ + (max - piece.size()));
     const char* special = begin + FindControl(std::string_view(begin, stop - begin), IsSpecial);
     piece.append(begin, special);
-    pos_ = static_cast<size_t>(special - buffer_.data());
+    pos_ = static_cast<size_t>(special - buffer_.get());
     if (special == stop) continue;
     if (*special == '\0') {
-      pos_ += NulRun(special, static_cast<size_t>(buffer_.data() + end_ - special));
+      pos_ += NulRun(special, static_cast<size_t>(buffer_.get() + end_ - special));
       continue;
     }
     ++pos_;

@@ -3,8 +3,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace varnock {
 
@@ -47,7 +47,8 @@ class LineReader {
   bool Fill();
 
   ReadFn read_;
-  std::vector<char> buffer_;
+  size_t size_;
+  std::unique_ptr<char[]> buffer_;  // filled only by read_
   size_t pos_ = 0;
   size_t end_ = 0;
   bool eof_ = false;

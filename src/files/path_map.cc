@@ -64,8 +64,9 @@ std::optional<std::string> LookUp(const std::string& mapped, std::string_view co
 
 // Appends component to mapped as LookUp finds it; false when it is not there.
 bool AppendExisting(std::string& mapped, std::string_view component, PathCache* cache) {
-  const std::string key = mapped + '\0' + std::string(component);
+  std::string key;
   if (cache != nullptr) {
+    key = mapped + '\0' + std::string(component);
     if (const std::optional<std::string>* known = cache->Find(key)) {
       if (!*known) return false;
       mapped = **known;
@@ -73,7 +74,7 @@ bool AppendExisting(std::string& mapped, std::string_view component, PathCache* 
     }
   }
   std::optional<std::string> found = LookUp(mapped, component);
-  if (cache != nullptr) cache->Remember(key, found);
+  if (cache != nullptr) cache->Remember(std::move(key), found);
   if (!found) return false;
   mapped = std::move(*found);
   return true;
