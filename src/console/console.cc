@@ -204,9 +204,8 @@ void LineEditor::Show() {
       const auto [row, column] = CellOf(first - 1);
       screen_.MoveTo(row, column + 1);
     }
-    for (size_t i = first; i < count; ++i) {
-      screen_.PutChar(i < line_.size() ? static_cast<uint8_t>(line_[i]) : ' ');
-    }
+    if (first < line_.size()) screen_.PutText(std::string_view(line_).substr(first));
+    screen_.PutText(std::string(count - std::max(first, line_.size()), ' '));
     // Running past row 24 scrolled the text area: the line moved up with it.
     row_ -= CellOf(count - 1).first - screen_.row();
   }

@@ -44,6 +44,10 @@ void Screen::Clear() {
 void Screen::PrintText(std::string_view text) {
   const auto room = static_cast<size_t>(kColumns + 1 - column_);
   if (column_ != 1 && text.size() > room) LineEnd();
+  PutText(text);
+}
+
+void Screen::PutText(std::string_view text) {
   // Stretches of characters that only show are stored a row's part at a time.
   while (!text.empty()) {
     const size_t shown = FindControl(text, Acts);

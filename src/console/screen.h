@@ -62,6 +62,8 @@ class Screen {
   // From column 81, 28 goes on to column 1 of the next row, 29 back to
   // column 80, and 30 and 31 to column 80 of the row above or below.
   void PutChar(uint8_t ch);
+  // PutChar for each character of text, in fewer steps.
+  void PutText(std::string_view text);
   void LineEnd();
 
   // Cursor, 1-based. The column is 81 after a character was put in column 80.

@@ -210,6 +210,36 @@ TEST(ScreenPrintTest, EachByteActsOrIsStoredWhereverItStands) {
   }
 }
 
+// PutText is PutChar a character at a time, wherever it starts: wrapping
+// from column 81, scrolling below row 24 and every control character.
+TEST(ScreenPrintTest, PutTextActsAsPutCharForEachCharacter) {
+  const std::vector<std::string> texts = {
+      Repeat('a', 200),
+      "ab\tcd\x07" "e\rf\ng",
+      std::string("x\x1cy\x1dz\x1ew\x1fv") + Repeat('q', 90),
+      std::string("12\x0b" "34\x0c" "56"),
+      std::string("\0\x1b\x7f\xff", 4),
+  };
+  const std::vector<std::pair<int, int>> starts = {{1, 1}, {3, 79}, {3, 80}, {24, 75}, {24, 1}};
+  for (const std::string& text : texts) {
+    for (const auto& [row, column] : starts) {
+      SCOPED_TRACE(testing::PrintToString(text) + " at " + std::to_string(row) + "," +
+                   std::to_string(column));
+      Screen by_text;
+      Screen by_char;
+      for (Screen* screen : {&by_text, &by_char}) {
+        screen->PrintText(Repeat('.', 70));
+        screen->MoveTo(row, column);
+      }
+      by_text.PutText(text);
+      for (const char ch : text) by_char.PutChar(static_cast<uint8_t>(ch));
+      for (int r = 1; r <= 25; ++r) EXPECT_EQ(by_text.RowText(r), by_char.RowText(r)) << r;
+      EXPECT_EQ(by_text.row(), by_char.row());
+      EXPECT_EQ(by_text.column(), by_char.column());
+    }
+  }
+}
+
 TEST(ScreenTest, CellsTakeTheColourInForce) {
   Screen screen;
   screen.PrintText("a");
