@@ -53,17 +53,23 @@ std::string_view TrimSpace(std::string_view text) {
   return text;
 }
 
-// The word after "End" on the line that ends a block of dialect.
-std::string_view EndWord(Dialect dialect) {
-  return SplitKeywordLine(KeywordsOf(dialect).end).rest;
+constexpr std::string_view FirstWord(std::string_view text) {
+  return text.substr(0, text.find(' '));
+}
+constexpr std::string_view AfterFirstWord(std::string_view text) {
+  return text.substr(text.find(' ') + 1);
 }
 
-// Whether line's keyword is "End", the first word of both dialects' last
-// line.
-bool IsEndLine(const KeywordLine& line) {
-  const std::string_view end = SplitKeywordLine(KeywordsOf(Dialect::kMaximus2).end).keyword;
-  return EqualsIgnoringCase(line.keyword, end);
-}
+// "End", the first word of both dialects' last line, and the word after it
+// in each dialect.
+constexpr std::string_view kEndWord = FirstWord(kMaximus2.end);
+static_assert(kEndWord == FirstWord(kMaximus3.end));
+constexpr std::string_view kEndWords[] = {AfterFirstWord(kMaximus2.end),
+                                          AfterFirstWord(kMaximus3.end)};
+
+std::string_view EndWord(Dialect dialect) { return kEndWords[dialect == Dialect::kMaximus3]; }
+
+bool IsEndLine(const KeywordLine& line) { return EqualsIgnoringCase(line.keyword, kEndWord); }
 
 // Whether an "End" line belongs to the other dialect than dialect.
 bool EndsOtherDialect(const KeywordLine& line, Dialect dialect) {
@@ -72,17 +78,24 @@ bool EndsOtherDialect(const KeywordLine& line, Dialect dialect) {
          !EqualsIgnoringCase(word, EndWord(dialect));
 }
 
-// The meaning of word in dialect's BlockKeywords, kEnd left out.
-Keyword BlockKeywordOf(std::string_view word, Dialect dialect) {
-  const BlockKeywords& words = KeywordsOf(dialect);
-  const std::array<WordKeyword, 5> block = {{
-      {words.area.substr(0, words.area.find(' ')), Keyword::kArea},  // without its blank
+constexpr std::array<WordKeyword, 5> BlockWords(const BlockKeywords& words) {
+  return {{
+      {FirstWord(words.area), Keyword::kArea},  // without its blank
       {words.access, Keyword::kAccess},
       {words.info, Keyword::kInfo},
       {words.download, Keyword::kDownload},
       {words.upload, Keyword::kUpload},
   }};
-  for (const WordKeyword& entry : block) {
+}
+
+constexpr std::array<WordKeyword, 5> kBlockWords[] = {BlockWords(kMaximus2),
+                                                      BlockWords(kMaximus3)};
+static_assert(!EqualsIgnoringCase(kBlockWords[0][0].word, kEndWord) &&
+              !EqualsIgnoringCase(kBlockWords[1][0].word, kEndWord));
+
+// The keyword of a word of dialect's block lines, other than its End line.
+Keyword BlockKeywordOf(std::string_view word, Dialect dialect) {
+  for (const WordKeyword& entry : kBlockWords[dialect == Dialect::kMaximus3]) {
     if (EqualsIgnoringCase(word, entry.word)) return entry.keyword;
   }
   return Keyword::kUnknown;
@@ -151,8 +164,9 @@ bool IsCommentLine(std::string_view line) {
 
 std::string_view AreaNameOf(std::string_view line) {
   const KeywordLine words = SplitKeywordLine(line);
-  if (KeywordOf(words, Dialect::kMaximus2) != Keyword::kArea &&
-      KeywordOf(words, Dialect::kMaximus3) != Keyword::kArea) {
+  // Neither area word is "End": only the block words decide.
+  if (BlockKeywordOf(words.keyword, Dialect::kMaximus2) != Keyword::kArea &&
+      BlockKeywordOf(words.keyword, Dialect::kMaximus3) != Keyword::kArea) {
     return {};
   }
   return SplitKeywordLine(words.rest).keyword;
