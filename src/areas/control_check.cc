@@ -257,9 +257,12 @@ class ControlCheck {
   long division_line_ = 0;  // the outermost open division
 };
 
-// The length of the line whose first piece has just been read, reading
-// the rest of it in pieces of bounded size.
-size_t SkipRestOfLine(LineReader& lines, size_t length, bool ends_line, std::string& scratch) {
+// Reads the first kCheckPieceSize bytes of the next line into piece and
+// the rest of it in pieces of bounded size into scratch; the line's length.
+size_t ReadLineStart(LineReader& lines, std::string& piece, std::string& scratch) {
+  bool ends_line = false;
+  lines.ReadPiece(piece, kCheckPieceSize, ends_line);
+  size_t length = piece.size();
   while (!ends_line) {
     lines.ReadPiece(scratch, kCheckPieceSize, ends_line);
     length += scratch.size();
@@ -274,9 +277,7 @@ RepeatedNames FindRepeatedNames(LineReader& lines) {
   std::string piece;
   std::string scratch;
   while (!lines.AtEnd()) {
-    bool ends_line = false;
-    lines.ReadPiece(piece, kCheckPieceSize, ends_line);
-    SkipRestOfLine(lines, piece.size(), ends_line, scratch);
+    ReadLineStart(lines, piece, scratch);
     // Either dialect's area lines: at least every name the check takes.
     const std::string_view name = AreaNameOf(piece);
     if (!name.empty()) names.Add(name);
@@ -297,9 +298,7 @@ CheckCounts CheckControlFile(LineReader& lines, const Config& config,
     if (!crlf && lines.saw_crlf()) check.CrLf(number);
     crlf = lines.saw_crlf();
     if (at_end) break;
-    bool ends_line = false;
-    lines.ReadPiece(piece, kCheckPieceSize, ends_line);
-    const size_t length = SkipRestOfLine(lines, piece.size(), ends_line, scratch);
+    const size_t length = ReadLineStart(lines, piece, scratch);
     check.Line(number + 1, piece, length);
   }
   return check.End();
