@@ -42,8 +42,8 @@ bool IsDenied(int errno_value) {
 // Whether something is at host_path. Anything there but a regular file (or
 // a link to one) throws "Path/File access error": a directory, a FIFO, a
 // device, a socket, a dangling link (opening that would create its target).
-bool ExistsAsFile(const std::string& host_path) {
-  struct stat info;
+// info is then what the file is.
+bool ExistsAsFile(const std::string& host_path, struct stat& info) {
   if (lstat(host_path.c_str(), &info) != 0) return false;
   if (stat(host_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) ThrowAccessError(host_path);
   return true;
@@ -82,7 +82,8 @@ int16_t NameAnswer(std::string& name) {
 int16_t ProbeFile(std::string& name) {
   if (const int16_t answer = NameAnswer(name)) return answer;
   const std::string host_path = MapPath(name);
-  const bool existed = ExistsAsFile(host_path);
+  struct stat named;
+  const bool existed = ExistsAsFile(host_path, named);
   const int fd = OpenShared(host_path, existed);
   struct stat info;
   const int stat_result = fstat(fd, &info);
@@ -104,11 +105,8 @@ int16_t ProbeFile(std::string& name) {
 int16_t LookAtFile(std::string& name) {
   if (const int16_t answer = NameAnswer(name)) return answer;
   const std::string host_path = MapPath(name);
-  if (!ExistsAsFile(host_path)) return probe::kNoFile;
   struct stat info;
-  if (stat(host_path.c_str(), &info) != 0) {
-    ThrowFileError(errno, FileOp::kOpenRead, host_path, Module::kSubIo);
-  }
+  if (!ExistsAsFile(host_path, info)) return probe::kNoFile;
   return info.st_size > 0 ? probe::kHasContent : probe::kNoFile;
 }
 
