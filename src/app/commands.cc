@@ -107,7 +107,8 @@ int UsageError(std::ostream& err, std::string_view command, std::string_view mes
 
 int Failure(std::ostream& err, const FatalError& error) {
   const std::string path = error.path().empty() ? std::string() : error.path() + ": ";
-  Say(err, "varnock: " + path + error.what());
+  const std::string detail = error.detail().empty() ? std::string() : ": " + error.detail();
+  Say(err, "varnock: " + path + error.what() + detail);
   return error.number();
 }
 

@@ -80,6 +80,14 @@ class FatalError : public std::exception {
     path_ = std::move(path);
     return *this;
   }
+  // Why, in words of its own, when the message alone does not tell
+  // ("the file has 2 hard links: ..."); empty when it does. Scripts show it
+  // after the message; the fatal error report leaves it out.
+  const std::string& detail() const { return detail_; }
+  FatalError& set_detail(std::string detail) {
+    detail_ = std::move(detail);
+    return *this;
+  }
   // The error's message ("File not found"; "Unprintable error" for others).
   const char* what() const noexcept override;
 
@@ -88,6 +96,7 @@ class FatalError : public std::exception {
   Module module_;
   CodeLocation location_;
   std::string path_;
+  std::string detail_;
 };
 
 std::string_view ErrorMessage(int number);

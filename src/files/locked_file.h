@@ -1,0 +1,99 @@
+#ifndef VARNOCK_FILES_LOCKED_FILE_H_
+#define VARNOCK_FILES_LOCKED_FILE_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace varnock {
+
+// How long a writer waits for another writer's lock on the file.
+constexpr std::chrono::milliseconds kLockWait{5000};
+
+// A text file opened for writing and locked against other writers: an
+// exclusive open file description lock (F_OFD_SETLK), waited for at most
+// lock_wait with back-off. Once it has the lock it makes sure the path still
+// names the file it locked (an editor, or a replace, may have put another
+// file under the name) and otherwise opens that one.
+//
+// The object owns the descriptor: whatever way it goes (a failure while
+// opening, locking or writing, or the end of its scope), the descriptor is
+// closed, the lock released, and a file that this object created and left
+// empty is removed again (while the lock is still held, so that a waiting
+// writer sees the name gone and makes the file anew).
+//
+// Readers take no lock: a check or a listing never holds a writer back.
+class LockedFile {
+ public:
+  enum class Create {
+    kIfMissing,  // create the file when it is missing (an append)
+    kNever,      // a missing file is an empty one; nothing is created (a dry run)
+  };
+
+  // Opens host_path (already mapped with MapPath) for reading and writing,
+  // locked. Only a writable regular file opens. Throws FatalError: "Path
+  // not found", "Path/File access error", "Permission denied" when the lock
+  // does not come in time, ...
+  LockedFile(std::string host_path, Create create,
+             std::chrono::milliseconds lock_wait = kLockWait);
+  ~LockedFile();
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+
+  const std::string& host_path() const { return host_path_; }
+  // False only for a missing file opened with Create::kNever.
+  bool exists() const { return fd_ >= 0; }
+  off_t size() const { return size_; }
+
+  // Up to count bytes from offset; a read error throws FatalError.
+  std::string Read(off_t offset, size_t count) const;
+  // The whole file.
+  std::string ReadAll() const;
+  // Reads up to size bytes at the read position (from 0 on), for a
+  // streaming reader; 0 at the end.
+  size_t ReadNext(char* buf, size_t size);
+
+  // Writes text at offset (at most size()) and cuts the file at the text's
+  // end, synced to the disk. On a failure the file is put back as it was
+  // (its old length and the bytes from offset on) and FatalError is thrown.
+  // Signals that end the program are held back meanwhile. The file keeps its
+  // inode, owner and mode. Finishes the object: nothing more may be written.
+  void WriteAt(off_t offset, std::string_view text);
+
+  // Whether the whole file can be replaced faithfully; throws FatalError
+  // with a detail that says why not: more than one hard link (a rename would
+  // split them), a directory that is not writable, an owner or group that the
+  // new file could not be given.
+  void CheckReplaceable() const;
+
+  // Replaces the file's content with content, atomically: a temporary file
+  // in the file's directory (for a symbolic link, the directory of its
+  // target) named after the file with kTempSuffix, given the old file's mode,
+  // owner and group, written and synced, renamed over the file, then the
+  // directory synced; all under the lock. Leftover temporary files of this
+  // file from a killed run are removed first. A failure before the rename
+  // leaves the old file and no temporary file; a failure to sync the
+  // directory after the rename is reported (FatalError) although the new
+  // content is in place. Calls CheckReplaceable first. Finishes the object.
+  void Replace(std::string_view content);
+
+  // What temporary files of a replace end in, after the file's own name and
+  // a unique part: "FILEAREA.CTL.4f2a.varnock-new".
+  static constexpr std::string_view kTempSuffix = ".varnock-new";
+
+ private:
+  std::string host_path_;
+  std::chrono::milliseconds lock_wait_;
+  int fd_ = -1;
+  bool created_ = false;
+  bool finished_ = false;
+  off_t size_ = 0;
+  off_t read_pos_ = 0;
+};
+
+}  // namespace varnock
+
+#endif  // VARNOCK_FILES_LOCKED_FILE_H_
