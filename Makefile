@@ -9,7 +9,7 @@ PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test deps install bench fuzz clean
+.PHONY: all build run test deps install bench fuzz asan clean
 
 all: build
 
@@ -40,11 +40,14 @@ run: $(BUILD)/build.ninja
 	fi
 	cd $(BUILD)/demo && env -u VCFG ../varnock
 
+# The tests build with warnings as errors; install and a plain build do not.
 test: deps $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DVARNOCK_WERROR=ON
 	cmake --build $(BUILD)
 	cd $(BUILD) && ctest --output-on-failure -j$$(nproc)
 
 install: $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DVARNOCK_WERROR=OFF
 	cmake --build $(BUILD) --target varnock
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
@@ -53,11 +56,17 @@ bench: deps
 	cmake --build build-bench
 	bash bench/run build-bench
 
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan: deps
+	cmake -S . -B build-asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVARNOCK_SANITIZE=ON -DVARNOCK_BENCH=OFF -DVARNOCK_WERROR=ON
+	cmake --build build-asan
+	cd build-asan && ctest --output-on-failure -j$$(nproc)
+
 # The targets are optimised (-O2 -g) with the sanitizers: unoptimised code
 # ran them several times slower.
 fuzz:
 	$(MAKE) deps EXTRA_PACKAGES="$(FUZZ_PACKAGES)"
-	CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOCK_FUZZ=ON -DVARNOCK_TESTS=OFF -DVARNOCK_BENCH=OFF
+	CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOCK_FUZZ=ON -DVARNOCK_TESTS=OFF -DVARNOCK_BENCH=OFF -DVARNOCK_WERROR=ON
 	cmake --build build-fuzz
 	bash fuzz/run build-fuzz $(FUZZ_SECONDS)
 

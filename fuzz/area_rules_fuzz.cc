@@ -130,16 +130,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const AreaField field : kFields) {
     const std::string& value = varnock::ValueOf(entry, field);
     const bool problem = std::any_of(findings.begin(), findings.end(), [&](const auto& f) {
-      return f.field == field && !f.soft;
+      return f.field == field && !f.warning;
     });
     Check(problem == !ReadAsTyped(field, value));
   }
   for (const varnock::AreaFinding& finding : findings) {
-    Check(soft || !finding.soft);
+    Check(soft || !finding.warning);
     Check(finding.message.starts_with(std::string(varnock::FieldName(finding.field)) + " "));
     // A problem says what is wrong, then what Maximus makes of it.
-    Check(finding.soft || finding.message.find(": ") != std::string::npos);
-    if (!finding.soft || finding.field != AreaField::kAccessLevel) continue;
+    Check(finding.warning || finding.message.find(": ") != std::string::npos);
+    if (!finding.warning || finding.field != AreaField::kAccessLevel) continue;
     // "access level 'NAME' is neither ...": NAME is a word of the level.
     const size_t open = finding.message.find('\'');
     const size_t close = finding.message.find("' is neither");

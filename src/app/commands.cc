@@ -16,8 +16,8 @@
 #include "areas/area_rules.h"
 #include "areas/control_check.h"
 #include "base/fatal_error.h"
+#include "base/printable.h"
 #include "config/config.h"
-#include "console/terminal.h"
 #include "files/append.h"
 #include "files/input_file.h"
 #include "files/output.h"
@@ -86,15 +86,10 @@ constexpr std::array<OptionSpec, 4> kListOptions = {
 constexpr std::array<OptionSpec, 3> kCheckOptions = {
     {{"--strict", false}, {"--config", true}, {"--help", false}}};
 
-bool Utf8Terminal() {
-  return TerminalBackend::Utf8Locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                                     std::getenv("LANG"));
-}
-
 // One line of a message, its bytes shown as signs: it may hold bytes of a
 // file (names, paths, words), and none may act on the terminal.
 void Say(std::ostream& err, std::string_view message) {
-  err << Printable(message, Utf8Terminal()) << "\n";
+  err << Printable(message, Utf8Environment()) << "\n";
 }
 
 // Writes a usage error of command and returns the status for it.
@@ -154,9 +149,9 @@ int Add(const ParsedArgs& args, std::ostream& err) {
   const bool force = args.Has("--force");
   bool problems = false;
   for (const AreaFinding& finding : CheckArea(entry, config, true)) {
-    const bool warning = finding.soft || force;
+    const bool warning = finding.warning || force;
     Say(err, std::string("varnock: ") + (warning ? "warning: " : "") + finding.message);
-    problems = problems || !finding.soft;
+    problems = problems || !finding.warning;
   }
   if (problems && !force) {
     err << "varnock: nothing written (--force writes the area as given)\n";
@@ -186,7 +181,7 @@ int List(const ParsedArgs& args, std::ostream& err) {
   InputFile file(config.ControlFilePath());
   TextStyle style;
   style.colour = when == "always" || (when == "auto" && isatty(STDOUT_FILENO) == 1);
-  style.utf8 = Utf8Terminal();
+  style.utf8 = Utf8Environment();
   Output out(STDOUT_FILENO, "standard output");
   WriteListing(file.lines(), config, style, out);
   return 0;
@@ -203,7 +198,7 @@ int Check(const ParsedArgs& args, std::ostream& err) {
   const RepeatedNames repeated = FindRepeatedNames(InputFile(given).lines());
   InputFile file(given);
   const std::string& path = file.host_path();
-  const bool utf8 = Utf8Terminal();
+  const bool utf8 = Utf8Environment();
   Output out(STDOUT_FILENO, "standard output");
   const CheckCounts counts =
       CheckControlFile(file.lines(), config, repeated, [&](const CheckFinding& finding) {

@@ -3,12 +3,12 @@
 #include <exception>
 #include <string_view>
 
-#include "areas/add_area.h"
+#include "screens/add_area.h"
 #include "base/fatal_error.h"
-#include "config/read_config.h"
+#include "screens/read_config.h"
 #include "console/console.h"
 #include "console/keys.h"
-#include "listing/list_areas.h"
+#include "screens/list_areas.h"
 
 namespace varnock {
 namespace {

@@ -201,10 +201,11 @@ std::vector<std::string> ValueWarnings(AreaField field, std::string_view value,
   return warnings;
 }
 
-std::vector<AreaFinding> CheckArea(const AreaEntry& entry, const Config& config, bool soft) {
+std::vector<AreaFinding> CheckArea(const AreaEntry& entry, const Config& config,
+                                   bool warnings) {
   std::vector<AreaFinding> findings;
   std::optional<WarningContext> context;
-  if (soft) context.emplace(config);
+  if (warnings) context.emplace(config);
   for (const AreaField field : kFields) {
     const std::string& value = ValueOf(entry, field);
     for (std::string& problem : ValueProblems(field, value)) {

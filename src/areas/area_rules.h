@@ -22,7 +22,7 @@ namespace varnock {
 // machine and only warns.
 struct AreaFinding {
   AreaField field;
-  bool soft;
+  bool warning;  // a softer finding
   std::string message;  // "access level is empty: Maximus lets every caller in"
 };
 
@@ -36,7 +36,7 @@ constexpr size_t kMaxLineValue = 95;
 // How a value's length is judged: by the line the block writes for it
 // (the value in column 25), or not at all, when the caller checks the
 // length of the line as it stands in a file (LongLineProblem).
-enum class ValueLength { kAsWritten, kLineChecked };
+enum class ValueLength { kAsWritten, kNotChecked };
 
 // The problems of one value by itself, for both dialects: an empty value
 // where Maximus needs one, blanks, a point or a bad first character in a
@@ -95,8 +95,9 @@ std::vector<std::string> ValueWarnings(AreaField field, std::string_view value,
 
 // What the rule set finds in entry, to be appended to config's control
 // file in the dialect MAXVER selects: the problems, the name already being
-// in the control file among them, and with soft also the softer findings.
-std::vector<AreaFinding> CheckArea(const AreaEntry& entry, const Config& config, bool soft);
+// in the control file among them, and with warnings also the softer findings.
+std::vector<AreaFinding> CheckArea(const AreaEntry& entry, const Config& config,
+                                   bool warnings);
 
 }  // namespace varnock
 

@@ -219,7 +219,7 @@ class ControlCheck {
     has_access_ |= field == AreaField::kAccessLevel;
     has_download_ |= field == AreaField::kDownloadDir;
     has_upload_ |= field == AreaField::kUploadDir;
-    for (std::string& problem : ValueProblems(field, value, ValueLength::kLineChecked)) {
+    for (std::string& problem : ValueProblems(field, value, ValueLength::kNotChecked)) {
       Report(number, false, std::move(problem));
     }
     for (std::string& warning : ValueWarnings(field, value, warnings_)) {

@@ -9,6 +9,10 @@
 
 namespace varnock {
 
+// The longest line the console's line input takes, and so the longest
+// value the scripted commands take: both make the same blocks.
+constexpr size_t kMaxInputLength = 255;
+
 // The program's one case rule: the letters a to z become A to Z, no other
 // character changes (texts are 8-bit, in no particular character set).
 constexpr char AsciiUpper(char c) {

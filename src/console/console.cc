@@ -7,11 +7,12 @@
 #include <string_view>
 #include <utility>
 
+#include "base/text.h"
+
 namespace varnock {
 
 namespace {
 
-constexpr size_t kMaxLineLength = 255;
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
 
@@ -173,7 +174,7 @@ void LineEditor::Type(char ch) {
   if (replaces) {
     Changed(position_);
     line_[position_++] = ch;
-  } else if (line_.size() >= kMaxLineLength) {
+  } else if (line_.size() >= kMaxInputLength) {
     Bell();
   } else {
     Changed(position_);

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace varnock {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/cp437.h"
-#include "console/palette.h"
+#include "base/cp437.h"
+#include "base/palette.h"
 
 namespace varnock {
 

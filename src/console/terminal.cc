@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "base/printable.h"
 #include "console/key_decoder.h"
 #include "console/renderer.h"
 #include "console/signals.h"
@@ -51,13 +52,6 @@ void SetSettings(int fd, const termios& settings) {
   }
 }
 
-bool NamesUtf8(std::string_view locale) {
-  std::string lower(locale);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-}
-
 Renderer::CursorShapes ShapesFor(const char* term) {
   const bool linux_console = term != nullptr && std::string_view(term).starts_with("linux");
   return linux_console ? Renderer::CursorShapes::kLinuxConsole : Renderer::CursorShapes::kDecscusr;
@@ -87,7 +81,7 @@ struct TerminalBackend::State {
         out_fd(out),
         in_tty(isatty(in) == 1),
         out_tty(isatty(out) == 1),
-        utf8(Utf8Locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))),
+        utf8(Utf8Environment()),
         renderer(utf8, ShapesFor(std::getenv("TERM"))),
         decoder(utf8) {}
 
@@ -363,12 +357,5 @@ void TerminalBackend::OnPutRun(int row, int column, int count) {
 }
 
 void TerminalBackend::OnLineEnd() { state_->renderer.OnLineEnd(); }
-
-bool TerminalBackend::Utf8Locale(const char* lc_all, const char* lc_ctype, const char* lang) {
-  for (const char* locale : {lc_all, lc_ctype, lang}) {
-    if (locale != nullptr && *locale != '\0') return NamesUtf8(locale);
-  }
-  return false;
-}
 
 }  // namespace varnock

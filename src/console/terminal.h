@@ -63,9 +63,6 @@ class TerminalBackend : public Backend {
   void OnPutRun(int row, int column, int count) override;
   void OnLineEnd() override;
 
-  // True when the first of the three that is set and not empty names UTF-8.
-  static bool Utf8Locale(const char* lc_all, const char* lc_ctype, const char* lang);
-
  private:
   struct State;
   std::unique_ptr<State> state_;

@@ -7,14 +7,15 @@
 #include <string_view>
 
 #include "areas/grammar.h"
-#include "console/cp437.h"
-#include "console/palette.h"
-#include "listing/list_areas.h"
+#include "base/cp437.h"
+#include "base/palette.h"
 
 namespace varnock {
 namespace {
 
 constexpr size_t kPiece = 64 * 1024;
+// Lines of no class of their own.
+constexpr int kOtherColour = 15;
 // Enough of a line, after its leading blanks, to tell its class.
 constexpr size_t kClassBytes = 16;
 constexpr int kTabWidth = 8;
@@ -117,19 +118,26 @@ void LineWriter::Show(std::string_view text) {
 
 }  // namespace
 
-std::string Printable(std::string_view text, bool utf8) {
-  std::string shown;
-  for (char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (IsPlain(c)) {
-      shown += c;
-    } else if (c == '\t') {
-      shown += ' ';
-    } else {
-      shown += utf8 ? std::string(Cp437Glyph(byte)) : std::string(1, AsciiStandIn(byte));
-    }
+int ColourOf(LineClass line_class, const Config& config) {
+  switch (line_class) {
+    case LineClass::kComment:
+      return config.COLOUR7;
+    case LineClass::kArea:
+      return config.COLOUR1;
+    case LineClass::kFileAccess:
+      return config.COLOUR2;
+    case LineClass::kFileInfo:
+      return config.COLOUR3;
+    case LineClass::kDownload:
+      return config.COLOUR4;
+    case LineClass::kUpload:
+      return config.COLOUR5;
+    case LineClass::kAreaEnd:
+      return config.COLOUR6;
+    case LineClass::kOther:
+      break;
   }
-  return shown;
+  return kOtherColour;
 }
 
 void WriteListing(LineReader& lines, const Config& config, TextStyle style, Output& out) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "areas/grammar.h"
 #include "config/config.h"
 #include "files/line_reader.h"
 #include "files/output.h"
@@ -16,9 +17,9 @@ struct TextStyle {
   bool utf8 = true;     // code page 437 signs; else printable ASCII stand-ins
 };
 
-// text with every byte outside printable ASCII shown as its sign (a tab as
-// a blank), for a message that may hold bytes of a file.
-std::string Printable(std::string_view text, bool utf8);
+// The colour a line of that class is listed in, on the screen and by
+// WriteListing.
+int ColourOf(LineClass line_class, const Config& config);
 
 // Writes every line of lines to out, no paging and no waits, one output
 // line a line. Bytes show as on the screen: a tab as blanks to the next

@@ -94,7 +94,7 @@ TEST_F(AreaRulesTest, EachRuleAndAValueJustInsideIt) {
       EXPECT_EQ(Messages(findings), c.problems);
       for (const AreaFinding& finding : findings) {
         EXPECT_EQ(finding.field, c.field);
-        EXPECT_FALSE(finding.soft);
+        EXPECT_FALSE(finding.warning);
       }
     }
   }
@@ -106,13 +106,13 @@ TEST(ValueProblemsTest, ALineCheckedAsItStandsLeavesTheValuesLengthToIt) {
     SCOPED_TRACE(FieldName(field));
     const std::string value(200, 'v');
     EXPECT_EQ(ValueProblems(field, value, ValueLength::kAsWritten).size(), 1u);
-    EXPECT_TRUE(ValueProblems(field, value, ValueLength::kLineChecked).empty());
-    EXPECT_EQ(ValueProblems(field, value + ";", ValueLength::kLineChecked),
+    EXPECT_TRUE(ValueProblems(field, value, ValueLength::kNotChecked).empty());
+    EXPECT_EQ(ValueProblems(field, value + ";", ValueLength::kNotChecked),
               std::vector<std::string>{std::string(FieldName(field)) +
                                        " holds ';': Maximus takes the rest of the line as a "
                                        "comment"});
   }
-  EXPECT_EQ(ValueProblems(AreaField::kAreaName, std::string(64, 'N'), ValueLength::kLineChecked),
+  EXPECT_EQ(ValueProblems(AreaField::kAreaName, std::string(64, 'N'), ValueLength::kNotChecked),
             std::vector<std::string>{
                 "area name is longer than 63 characters: Maximus keeps only 63"});
   EXPECT_EQ(LongLineProblem(120),
@@ -239,7 +239,7 @@ TEST_F(AreaRulesTest, SofterFindingsLookWhereMaximusLooks) {
     ValueOf(entry, c.field) = c.value;
     std::vector<std::string> warnings;
     for (const AreaFinding& finding : CheckArea(entry, config, true)) {
-      if (finding.soft) warnings.push_back(finding.message);
+      if (finding.warning) warnings.push_back(finding.message);
     }
     EXPECT_EQ(warnings, c.warnings);
   }
@@ -251,7 +251,7 @@ TEST_F(AreaRulesTest, AccessNamesOfAccessCtlReplaceTheStandardOnesForMaximus3) {
   entry.AccessLevel = "Power|Demoted|Normal";
   std::vector<std::string> warnings;
   for (const AreaFinding& finding : CheckArea(entry, ConfigFor(3), true)) {
-    if (finding.soft && finding.field == AreaField::kAccessLevel) {
+    if (finding.warning && finding.field == AreaField::kAccessLevel) {
       warnings.push_back(finding.message);
     }
   }

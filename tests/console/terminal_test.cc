@@ -298,30 +298,6 @@ TEST_F(TerminalTest, AResizeRepaintsAtTheNewSize) {
   backend.Stop();
 }
 
-TEST(TerminalLocale, TellsUtf8FromTheFirstLocaleSet) {
-  struct Case {
-    const char* lc_all;
-    const char* lc_ctype;
-    const char* lang;
-    bool utf8;
-  };
-  const std::vector<Case> cases = {
-      {nullptr, nullptr, "en_US.UTF-8", true},
-      {nullptr, nullptr, "de_DE.utf8", true},
-      {"", "", "C.Utf-8", true},
-      {"C", nullptr, "en_US.UTF-8", false},
-      {nullptr, "en_GB.UTF-8", "C", true},
-      {nullptr, nullptr, "POSIX", false},
-      {nullptr, nullptr, nullptr, false},
-      {nullptr, nullptr, "en_US.ISO-8859-1", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(TerminalBackend::Utf8Locale(c.lc_all, c.lc_ctype, c.lang), c.utf8)
-        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
-        << (c.lang ? c.lang : "-");
-  }
-}
-
 // Signals end the process in a child; the parent sees how it ended and
 // what it left on the terminal they share.
 using TerminalSignalDeathTest = TerminalTest;

@@ -1,4 +1,4 @@
-#include "areas/add_area.h"
+#include "screens/add_area.h"
 
 #include <array>
 #include <string>
@@ -9,7 +9,7 @@
 #include "areas/access_levels.h"
 #include "areas/area_entry.h"
 #include "areas/area_rules.h"
-#include "areas/block_screens.h"
+#include "screens/block_screens.h"
 #include "areas/grammar.h"
 #include "base/text.h"
 #include "config/config.h"

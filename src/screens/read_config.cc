@@ -1,4 +1,4 @@
-#include "config/read_config.h"
+#include "screens/read_config.h"
 
 #include <string_view>
 

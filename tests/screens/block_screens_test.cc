@@ -1,4 +1,4 @@
-#include "areas/block_screens.h"
+#include "screens/block_screens.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "listing/list_areas.h"
+#include "screens/list_areas.h"
 
 #include <string>
 #include <string_view>
@@ -6,11 +6,11 @@
 #include "config/config.h"
 #include "console/console.h"
 #include "files/input_file.h"
+#include "listing/list_text.h"
 
 namespace varnock {
 namespace {
 
-constexpr int kOtherColour = 15;
 constexpr int kPromptColour = 7;
 
 constexpr float kSpeedStep = 1000;
@@ -80,28 +80,6 @@ void ListFile(Console& console, Config& config, const std::string& path) {
 }
 
 }  // namespace
-
-int ColourOf(LineClass line_class, const Config& config) {
-  switch (line_class) {
-    case LineClass::kComment:
-      return config.COLOUR7;
-    case LineClass::kArea:
-      return config.COLOUR1;
-    case LineClass::kFileAccess:
-      return config.COLOUR2;
-    case LineClass::kFileInfo:
-      return config.COLOUR3;
-    case LineClass::kDownload:
-      return config.COLOUR4;
-    case LineClass::kUpload:
-      return config.COLOUR5;
-    case LineClass::kAreaEnd:
-      return config.COLOUR6;
-    case LineClass::kOther:
-      break;
-  }
-  return kOtherColour;
-}
 
 void ListAreas(Console& console, Config& config, const std::string& path) {
   ListFile(console, config, path);

@@ -1,5 +1,5 @@
-#ifndef VARNOCK_AREAS_ADD_AREA_H_
-#define VARNOCK_AREAS_ADD_AREA_H_
+#ifndef VARNOCK_SCREENS_ADD_AREA_H_
+#define VARNOCK_SCREENS_ADD_AREA_H_
 
 #include <string>
 
@@ -23,4 +23,4 @@ std::string QuickChooseAccess(Console& console, const Config& config);
 
 }  // namespace varnock
 
-#endif  // VARNOCK_AREAS_ADD_AREA_H_
+#endif  // VARNOCK_SCREENS_ADD_AREA_H_

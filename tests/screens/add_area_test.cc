@@ -1,4 +1,4 @@
-#include "areas/add_area.h"
+#include "screens/add_area.h"
 
 #include <algorithm>
 #include <array>

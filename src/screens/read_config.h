@@ -1,5 +1,5 @@
-#ifndef VARNOCK_CONFIG_READ_CONFIG_H_
-#define VARNOCK_CONFIG_READ_CONFIG_H_
+#ifndef VARNOCK_SCREENS_READ_CONFIG_H_
+#define VARNOCK_SCREENS_READ_CONFIG_H_
 
 #include "config/config.h"
 
@@ -17,4 +17,4 @@ void ShowConfigNotice(Console& console);
 
 }  // namespace varnock
 
-#endif  // VARNOCK_CONFIG_READ_CONFIG_H_
+#endif  // VARNOCK_SCREENS_READ_CONFIG_H_

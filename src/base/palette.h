@@ -1,5 +1,5 @@
-#ifndef VARNOCK_CONSOLE_PALETTE_H_
-#define VARNOCK_CONSOLE_PALETTE_H_
+#ifndef VARNOCK_BASE_PALETTE_H_
+#define VARNOCK_BASE_PALETTE_H_
 
 namespace varnock {
 
@@ -13,4 +13,4 @@ constexpr int AnsiForeground(int pc_colour) {
 
 }  // namespace varnock
 
-#endif  // VARNOCK_CONSOLE_PALETTE_H_
+#endif  // VARNOCK_BASE_PALETTE_H_

@@ -1,4 +1,4 @@
-#include "listing/list_areas.h"
+#include "screens/list_areas.h"
 
 #include <gtest/gtest.h>
 

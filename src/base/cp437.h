@@ -1,5 +1,5 @@
-#ifndef VARNOCK_CONSOLE_CP437_H_
-#define VARNOCK_CONSOLE_CP437_H_
+#ifndef VARNOCK_BASE_CP437_H_
+#define VARNOCK_BASE_CP437_H_
 
 #include <cstdint>
 #include <string_view>
@@ -25,4 +25,4 @@ char AsciiStandIn(uint8_t byte);
 
 }  // namespace varnock
 
-#endif  // VARNOCK_CONSOLE_CP437_H_
+#endif  // VARNOCK_BASE_CP437_H_

@@ -1,5 +1,5 @@
-#ifndef VARNOCK_AREAS_BLOCK_SCREENS_H_
-#define VARNOCK_AREAS_BLOCK_SCREENS_H_
+#ifndef VARNOCK_SCREENS_BLOCK_SCREENS_H_
+#define VARNOCK_SCREENS_BLOCK_SCREENS_H_
 
 #include "areas/area_entry.h"
 
@@ -18,4 +18,4 @@ void WriteAreaBlock(Console& console, const AreaEntry& entry, const Config& conf
 
 }  // namespace varnock
 
-#endif  // VARNOCK_AREAS_BLOCK_SCREENS_H_
+#endif  // VARNOCK_SCREENS_BLOCK_SCREENS_H_

@@ -1,4 +1,4 @@
-#include "areas/block_screens.h"
+#include "screens/block_screens.h"
 
 #include "areas/area_block.h"
 #include "config/config.h"
