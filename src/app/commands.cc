@@ -1,42 +1,17 @@
 #include "app/commands.h"
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
-#include <vector>
 
+#include "app/command_list.h"
+#include "app/command_support.h"
 #include "app/options.h"
-#include "areas/area_block.h"
-#include "areas/area_entry.h"
-#include "areas/area_rules.h"
-#include "areas/control_check.h"
 #include "base/fatal_error.h"
-#include "base/printable.h"
-#include "config/config.h"
-#include "files/append.h"
-#include "files/input_file.h"
-#include "files/output.h"
-#include "listing/list_text.h"
 
 namespace varnock {
 namespace {
-
-constexpr int kRefused = 1;
-constexpr int kUsage = 2;
-// The longest answer the dialogue's line input takes.
-constexpr size_t kMaxAnswer = 255;
-
-constexpr std::string_view kAddUsage =
-    "usage: varnock add --name NAME --access LEVEL --desc TEXT --download DIR --upload DIR\n"
-    "                   [--dry-run] [--force] [--config FILE]\n";
-constexpr std::string_view kListUsage =
-    "usage: varnock list [--colour=auto|always|never] [--config FILE]\n";
-constexpr std::string_view kCheckUsage = "usage: varnock check [--strict] [--config FILE] [FILE]\n";
 
 constexpr std::string_view kHelp =
     "Commands for scripts (settings as above; --config FILE takes precedence):\n"
@@ -59,178 +34,7 @@ constexpr std::string_view kHelp =
     "Example, before the BBS compiles its control file:\n"
     "  varnock check && silt max\n";
 
-struct Fields {
-  AreaField field;
-  std::string_view option;
-};
-
-constexpr std::array<Fields, 5> kFieldOptions = {{
-    {AreaField::kAreaName, "--name"},
-    {AreaField::kAccessLevel, "--access"},
-    {AreaField::kDescription, "--desc"},
-    {AreaField::kDownloadDir, "--download"},
-    {AreaField::kUploadDir, "--upload"},
-}};
-
-constexpr std::array<OptionSpec, 9> kAddOptions = {{{"--name", true},
-                                                    {"--access", true},
-                                                    {"--desc", true},
-                                                    {"--download", true},
-                                                    {"--upload", true},
-                                                    {"--dry-run", false},
-                                                    {"--force", false},
-                                                    {"--config", true},
-                                                    {"--help", false}}};
-constexpr std::array<OptionSpec, 4> kListOptions = {
-    {{"--colour", true}, {"--color", true}, {"--config", true}, {"--help", false}}};
-constexpr std::array<OptionSpec, 3> kCheckOptions = {
-    {{"--strict", false}, {"--config", true}, {"--help", false}}};
-
-// One line of a message, its bytes shown as signs: it may hold bytes of a
-// file (names, paths, words), and none may act on the terminal.
-void Say(std::ostream& err, std::string_view message) {
-  err << Printable(message, Utf8Environment()) << "\n";
-}
-
-// Writes a usage error of command and returns the status for it.
-int UsageError(std::ostream& err, std::string_view command, std::string_view message,
-               std::string_view usage) {
-  Say(err, "varnock " + std::string(command) + ": " + std::string(message));
-  err << usage;
-  return kUsage;
-}
-
-int Failure(std::ostream& err, const FatalError& error) {
-  const std::string path = error.path().empty() ? std::string() : error.path() + ": ";
-  const std::string detail = error.detail().empty() ? std::string() : ": " + error.detail();
-  Say(err, "varnock: " + path + error.what() + detail);
-  return error.number();
-}
-
-// The settings as the program reads them, without touching the file: a
-// missing or unusable one is said in one line, and the built-in values go.
-Config LoadSettings(const ParsedArgs& args, std::ostream& err) {
-  const std::string path = args.Has("--config") ? args.Value("--config") : ConfigPath();
-  Config config;
-  if (!LoadConfig(path, config, ConfigProbe::kLookOnly)) {
-    Say(err, "varnock: no usable configuration file " + (path.empty() ? "(none named)" : path) +
-                 "; using the built-in settings");
-  }
-  return config;
-}
-
-// A value the dialogue's line input could not have taken.
-bool Untypable(std::string_view value) {
-  return value.size() > kMaxAnswer ||
-         std::any_of(value.begin(), value.end(), [](char c) {
-           const auto byte = static_cast<unsigned char>(c);
-           return byte < 0x20 || byte == 0x7F;
-         });
-}
-
-int Add(const ParsedArgs& args, std::ostream& err) {
-  AreaEntry entry;
-  bool refused = false;
-  for (const Fields& field : kFieldOptions) {
-    if (!args.Has(field.option)) {
-      return UsageError(err, "add", "missing option '" + std::string(field.option) + "'",
-                        kAddUsage);
-    }
-    ValueOf(entry, field.field) = args.Value(field.option);
-    if (Untypable(ValueOf(entry, field.field))) {
-      err << "varnock: " << FieldName(field.field)
-          << " holds a control character or more than 255 characters, which the dialogue "
-             "cannot take\n";
-      refused = true;
-    }
-  }
-  if (refused) return kRefused;
-  const Config config = LoadSettings(args, err);
-  const bool force = args.Has("--force");
-  bool problems = false;
-  for (const AreaFinding& finding : CheckArea(entry, config, true)) {
-    const bool warning = finding.warning || force;
-    Say(err, std::string("varnock: ") + (warning ? "warning: " : "") + finding.message);
-    problems = problems || !finding.warning;
-  }
-  if (problems && !force) {
-    err << "varnock: nothing written (--force writes the area as given)\n";
-    return kRefused;
-  }
-  const Dialect dialect = DialectOf(config.MAXVER);
-  const std::vector<std::string> lines = BlockLines(entry, dialect);
-  const std::string path = config.ControlFilePath();
-  const std::string text =
-      args.Has("--dry-run")
-          ? JoinLines(lines, PlannedLineEnd(path, NewFileLineEnd(dialect)))
-          : AppendLines(path, lines, NewFileLineEnd(dialect));
-  Output out(STDOUT_FILENO, "standard output");
-  out.Write(text);
-  out.Flush();
-  return 0;
-}
-
-
-int List(const ParsedArgs& args, std::ostream& err) {
-  std::string when = args.Has("--colour") ? args.Value("--colour") : args.Value("--color");
-  if (when.empty()) when = "auto";
-  if (when != "auto" && when != "always" && when != "never") {
-    return UsageError(err, "list", "option '--colour' takes auto, always or never", kListUsage);
-  }
-  const Config config = LoadSettings(args, err);
-  InputFile file(config.ControlFilePath());
-  TextStyle style;
-  style.colour = when == "always" || (when == "auto" && isatty(STDOUT_FILENO) == 1);
-  style.utf8 = Utf8Environment();
-  Output out(STDOUT_FILENO, "standard output");
-  WriteListing(file.lines(), config, style, out);
-  return 0;
-}
-
-std::string Counted(long count, std::string_view what) {
-  return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
-}
-
-int Check(const ParsedArgs& args, std::ostream& err) {
-  const Config config = LoadSettings(args, err);
-  const std::string given = args.operands.empty() ? config.ControlFilePath() : args.operands[0];
-  // The names first, so that the check remembers only those that may repeat.
-  const RepeatedNames repeated = FindRepeatedNames(InputFile(given).lines());
-  InputFile file(given);
-  const std::string& path = file.host_path();
-  const bool utf8 = Utf8Environment();
-  Output out(STDOUT_FILENO, "standard output");
-  const CheckCounts counts =
-      CheckControlFile(file.lines(), config, repeated, [&](const CheckFinding& finding) {
-        out.Write(Printable(path + ":" + std::to_string(finding.line) + ": " +
-                                (finding.warning ? "warning: " : "") + finding.message,
-                            utf8));
-        out.Write('\n');
-      });
-  out.Flush();
-  if (counts.problems == 0 && counts.warnings == 0) {
-    Say(err, "varnock: " + path + ": no problems");
-  } else {
-    Say(err, "varnock: " + path + ": " + Counted(counts.problems, "problem") + ", " +
-                 Counted(counts.warnings, "warning"));
-  }
-  const bool failed = counts.problems > 0 || (args.Has("--strict") && counts.warnings > 0);
-  return failed ? kRefused : 0;
-}
-
-struct Command {
-  std::string_view name;
-  std::span<const OptionSpec> options;
-  std::string_view usage;
-  size_t max_operands;
-  int (*run)(const ParsedArgs& args, std::ostream& err);
-};
-
-const std::array<Command, 3> kCommands = {{
-    {"add", kAddOptions, kAddUsage, 0, Add},
-    {"list", kListOptions, kListUsage, 0, List},
-    {"check", kCheckOptions, kCheckUsage, 1, Check},
-}};
+const std::array<const Command*, 3> kCommands = {&kAddCommand, &kListCommand, &kCheckCommand};
 
 int Run(const Command& command, std::span<const std::string_view> args, std::ostream& err) {
   const OptionsResult parsed = ParseOptions(args, command.options);
@@ -255,8 +59,8 @@ int Run(const Command& command, std::span<const std::string_view> args, std::ost
 
 std::optional<int> RunCommand(std::span<const std::string_view> args, std::ostream& err) {
   if (args.empty()) return std::nullopt;
-  for (const Command& command : kCommands) {
-    if (args[0] == command.name) return Run(command, args.subspan(1), err);
+  for (const Command* command : kCommands) {
+    if (args[0] == command->name) return Run(*command, args.subspan(1), err);
   }
   return std::nullopt;
 }
