@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace varnock {
 namespace {
@@ -49,6 +52,48 @@ TEST(Failure, NamesThePathAndTheDetailAsTyped) {
   error.set_path("/srv/x\x1b]0;t\x07.cfg").set_detail("about \x9b");
   EXPECT_EQ(Failure(err, error), error::kFileNotFound);
   EXPECT_EQ(err.str(), "varnock: /srv/x\\x1b]0;t\\x07.cfg: File not found: about \\x9b\n");
+}
+
+TEST(LoadSettings, ANamedFileMustBeThere) {
+  TempDir dir("LOAD-SETTINGS", TempDir::Letters::kUpper);
+  dir.Write("EMPTY.CFG", "");
+  dir.Write("GOOD.CFG", "MAXDIR=d:\\bbs\r\n");
+  struct Case {
+    std::string name;
+    std::optional<int> error;  // else the settings are read
+    std::string err;           // what is said when they are
+    std::string maxdir;
+  };
+  const std::vector<Case> cases = {
+      {"NOSUCH.CFG", error::kFileNotFound, "", ""},
+      {"NOSUCH/VARNOCK.CFG", error::kPathNotFound, "", ""},
+      {".", error::kPathFileAccess, "", ""},
+      {"EMPTY.CFG", std::nullopt,
+       "varnock: no usable configuration file " + dir.Path("EMPTY.CFG") +
+           "; using the built-in settings\n",
+       "C:\\MAX\\"},
+      {"GOOD.CFG", std::nullopt, "", "D:\\BBS\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParsedArgs args;
+    args.options["--config"] = dir.Path(c.name);
+    std::ostringstream err;
+    if (c.error) {
+      try {
+        LoadSettings(args, err);
+        ADD_FAILURE() << "no error";
+      } catch (const FatalError& e) {
+        EXPECT_EQ(e.number(), *c.error);
+        EXPECT_EQ(e.path(), dir.Path(c.name));
+      }
+      EXPECT_EQ(err.str(), "");
+      continue;
+    }
+    EXPECT_EQ(LoadSettings(args, err).MAXDIR, c.maxdir);
+    EXPECT_EQ(err.str(), c.err);
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"EMPTY.CFG", "GOOD.CFG"}));
 }
 
 }  // namespace
