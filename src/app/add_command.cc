@@ -43,6 +43,13 @@ constexpr std::array<OptionSpec, 9> kAddOptions = {{{"--name", true},
                                                     {"--config", true},
                                                     {"--help", false}}};
 
+// Prints the block; a failure to write throws its FatalError.
+void Echo(std::string_view block) {
+  Output out(STDOUT_FILENO, "standard output");
+  out.Write(block);
+  out.Flush();
+}
+
 int Add(const ParsedArgs& args, std::ostream& err) {
   AreaEntry entry;
   bool refused = false;
@@ -65,7 +72,8 @@ int Add(const ParsedArgs& args, std::ostream& err) {
   bool problems = false;
   for (const AreaFinding& finding : CheckArea(entry, config, true)) {
     const bool warning = finding.warning || force;
-    Say(err, std::string("varnock: ") + (warning ? "warning: " : "") + finding.message);
+    // The findings quote the values and paths as they were typed.
+    Say(err, std::string("varnock: ") + (warning ? "warning: " : "") + Typed(finding.message));
     problems = problems || !finding.warning;
   }
   if (problems && !force) {
@@ -75,13 +83,17 @@ int Add(const ParsedArgs& args, std::ostream& err) {
   const Dialect dialect = DialectOf(config.MAXVER);
   const std::vector<std::string> lines = BlockLines(entry, dialect);
   const std::string path = config.ControlFilePath();
-  const std::string text =
-      args.Has("--dry-run")
-          ? JoinLines(lines, PlannedLineEnd(path, NewFileLineEnd(dialect)))
-          : AppendLines(path, lines, NewFileLineEnd(dialect));
-  Output out(STDOUT_FILENO, "standard output");
-  out.Write(text);
-  out.Flush();
+  if (args.Has("--dry-run")) {
+    Echo(JoinLines(lines, PlannedLineEnd(path, NewFileLineEnd(dialect))));
+    return 0;
+  }
+  const std::string written = AppendLines(path, lines, NewFileLineEnd(dialect));
+  try {
+    Echo(written);
+  } catch (FatalError& error) {
+    // The area is in the file: the status tells a script so.
+    Failure(err, error.set_detail("the area was added all the same"));
+  }
   return 0;
 }
 

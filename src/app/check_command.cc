@@ -29,16 +29,17 @@ int Check(const ParsedArgs& args, std::ostream& err) {
   Output out(STDOUT_FILENO, "standard output");
   const CheckCounts counts =
       CheckControlFile(file.lines(), config, repeated, [&](const CheckFinding& finding) {
-        out.Write(Printable(path + ":" + std::to_string(finding.line) + ": " +
-                                (finding.warning ? "warning: " : "") + finding.message,
-                            utf8));
+        out.Write(Typed(path) + Printable(":" + std::to_string(finding.line) + ": " +
+                                              (finding.warning ? "warning: " : "") +
+                                              finding.message,
+                                          utf8));
         out.Write('\n');
       });
   out.Flush();
   if (counts.problems == 0 && counts.warnings == 0) {
-    Say(err, "varnock: " + path + ": no problems");
+    Say(err, "varnock: " + Typed(path) + ": no problems");
   } else {
-    Say(err, "varnock: " + path + ": " + Counted(counts.problems, "problem") + ", " +
+    Say(err, "varnock: " + Typed(path) + ": " + Counted(counts.problems, "problem") + ", " +
                  Counted(counts.warnings, "warning"));
   }
   const bool failed = counts.problems > 0 || (args.Has("--strict") && counts.warnings > 0);

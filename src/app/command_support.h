@@ -27,9 +27,13 @@ struct Command {
   int (*run)(const ParsedArgs& args, std::ostream& err);
 };
 
-// One line of a message, its bytes shown as signs: it may hold bytes of a
-// file (names, paths, words), and none may act on the terminal.
+// One line of a message, written as it is: its caller shows each part
+// that is not its own text safely, a path or a typed value with Typed,
+// bytes of the control file with Printable.
 void Say(std::ostream& err, std::string_view message);
+
+// A path or a value of the command line as it may appear in a message.
+std::string Typed(std::string_view text);
 
 // Writes a usage error of command and returns the status for it.
 int UsageError(std::ostream& err, std::string_view command, std::string_view message,
@@ -42,7 +46,8 @@ int Failure(std::ostream& err, const FatalError& error);
 // missing or unusable one is said in one line, and the built-in values go.
 Config LoadSettings(const ParsedArgs& args, std::ostream& err);
 
-// A value the dialogue's line input could not have taken.
+// A value the dialogue's line input could not have taken: longer than 255
+// bytes, or holding a control character (C1 controls as UTF-8 included).
 bool Untypable(std::string_view value);
 
 // "3 problems", "1 warning".

@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include <array>
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -37,6 +38,9 @@ constexpr std::string_view kHelp =
 const std::array<const Command*, 3> kCommands = {&kAddCommand, &kListCommand, &kCheckCommand};
 
 int Run(const Command& command, std::span<const std::string_view> args, std::ostream& err) {
+  // A reader that went away (varnock list | head) is a failed write with
+  // its message, not a silent death: add must still tell that it added.
+  signal(SIGPIPE, SIG_IGN);
   const OptionsResult parsed = ParseOptions(args, command.options);
   if (parsed.error) return UsageError(err, command.name, *parsed.error, command.usage);
   if (parsed.args.Has("--help")) {

@@ -32,6 +32,7 @@ int List(const ParsedArgs& args, std::ostream& err) {
   style.utf8 = Utf8Environment();
   Output out(STDOUT_FILENO, "standard output");
   WriteListing(file.lines(), config, style, out);
+  out.Flush();
   return 0;
 }
 

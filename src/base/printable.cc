@@ -5,6 +5,7 @@
 
 #include "base/cp437.h"
 #include "base/text.h"
+#include "base/utf8.h"
 
 namespace varnock {
 namespace {
@@ -12,6 +13,16 @@ namespace {
 bool NamesUtf8(std::string_view locale) {
   const std::string upper = AsciiUpper(locale);
   return upper.find("UTF-8") != std::string::npos || upper.find("UTF8") != std::string::npos;
+}
+
+void AppendEscaped(std::string& shown, std::string_view bytes) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  for (char c : bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    shown += "\\x";
+    shown += kDigits[byte >> 4];
+    shown += kDigits[byte & 0x0F];
+  }
 }
 
 }  // namespace
@@ -40,6 +51,26 @@ std::string Printable(std::string_view text, bool utf8) {
     } else {
       shown += AsciiStandIn(byte);
     }
+  }
+  return shown;
+}
+
+bool IsControlCode(char32_t code_point) {
+  return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
+}
+
+std::string ShownAsTyped(std::string_view text, bool utf8) {
+  std::string shown;
+  while (!text.empty()) {
+    const Utf8Char next = DecodeUtf8(text);
+    const size_t size = next.size == 0 ? 1 : next.size;
+    const bool plain = next.size == 1 || (utf8 && next.size > 1);
+    if (plain && !IsControlCode(next.code_point)) {
+      shown += text.substr(0, size);
+    } else {
+      AppendEscaped(shown, text.substr(0, size));
+    }
+    text.remove_prefix(size);
   }
   return shown;
 }

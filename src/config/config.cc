@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/fatal_error.h"
 #include "base/text.h"
 #include "config/number.h"
 #include "config/probe.h"
@@ -43,9 +44,11 @@ std::optional<std::string_view> ValueOf(std::string_view line, std::string_view 
   return line.substr(key.size());
 }
 
-void ReadConfigFile(const std::string& path, Config& config) {
+// Reads the file's lines into config; returns whether it held any.
+bool ReadConfigFile(const std::string& path, Config& config) {
   InputFile file(path);
   LineReader& lines = file.lines();
+  if (lines.AtEnd()) return false;
   ConfigLineState state;
   std::string line;
   try {
@@ -54,20 +57,43 @@ void ReadConfigFile(const std::string& path, Config& config) {
     if (error.path().empty()) error.set_path(file.host_path());  // an "Overflow"
     throw;
   }
+  return true;
+}
+
+bool ReadProbedFile(std::string& path, Config& config, ConfigProbe probe) {
+  const int16_t answer = probe == ConfigProbe::kProbe ? ProbeFile(path) : LookAtFile(path);
+  if (answer != probe::kHasContent) return false;
+  ReadConfigFile(path, config);  // a file of a Ctrl-Z alone has content all the same
+  return true;
+}
+
+// A named file is opened as the probe would find it, upper-cased, so that
+// the full-screen program and the scripts read the same one; its errors
+// name it as given, which the user knows.
+bool ReadNamedFile(const std::string& path, Config& config) {
+  if (path.empty()) throw FatalError(error::kBadFileName);
+  try {
+    return ReadConfigFile(AsciiUpper(path), config);
+  } catch (FatalError& error) {
+    error.set_path(path);
+    throw;
+  }
 }
 
 }  // namespace
 
 std::string ConfigPath() {
+  return ConfigPathNamed() ? std::getenv("VCFG") : std::string(kDefaultPath);
+}
+
+bool ConfigPathNamed() {
   const char* value = std::getenv("VCFG");
-  if (value == nullptr || *value == '\0') return std::string(kDefaultPath);
-  return value;
+  return value != nullptr && *value != '\0';
 }
 
 bool LoadConfig(std::string path, Config& config, ConfigProbe probe) {
-  const int16_t answer = probe == ConfigProbe::kProbe ? ProbeFile(path) : LookAtFile(path);
-  const bool usable = answer == probe::kHasContent;
-  if (usable) ReadConfigFile(path, config);
+  const bool usable = probe == ConfigProbe::kNamed ? ReadNamedFile(path, config)
+                                                   : ReadProbedFile(path, config, probe);
   ApplyBounds(config);
   return usable;
 }

@@ -31,16 +31,22 @@ struct Config {
 // The configuration file's path: the value of VCFG, or "Varnock.Cfg" when
 // that is unset or empty.
 std::string ConfigPath();
+// Whether VCFG names the configuration file (is set and not empty).
+bool ConfigPathNamed();
 
 // How the configuration file is probed: as the full-screen program does
 // (ProbeFile, which deletes an empty file), or changing nothing (LookAtFile,
-// for scripts).
-enum class ConfigProbe { kProbe, kLookOnly };
+// for scripts). kNamed, for a file the user named to a script: changing
+// nothing, no name rules, and a file that is missing, unreadable or not a
+// regular file throws its file error rather than leaving the built-in
+// settings to a typing mistake. A named file without a line (empty, or a
+// Ctrl-Z first) is not usable, as an empty one of the others.
+enum class ConfigProbe { kProbe, kLookOnly, kNamed };
 
 // Fills config (expected cleared): probes path (upper-casing it), reads the
 // file when it has content, then forces every setting into its range.
 // Returns whether a usable file was read. Failures throw FatalError
-// ("Overflow", and the probe's file errors).
+// ("Overflow", the probe's file errors, those of opening a named file).
 bool LoadConfig(std::string path, Config& config, ConfigProbe probe = ConfigProbe::kProbe);
 
 // What the lines of one file read so far mean for the next ones.

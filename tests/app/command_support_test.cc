@@ -1,0 +1,100 @@
+#include "app/command_support.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace varnock {
+namespace {
+
+TEST(Untypable, RefusesControlsAndLongValuesOnly) {
+  struct Case {
+    const char* name;
+    std::string value;
+    bool untypable;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "New files: sorted", false},
+      {"empty", "", false},
+      {"255 bytes", std::string(255, 'd'), false},
+      {"256 bytes", std::string(256, 'd'), true},
+      {"UTF-8 letters", "Caf\xc3\xa9 \xe2\x82\xac", false},
+      {"U+00A0, the first after the C1 controls", "a\xc2\xa0" "b", false},
+      {"code page 437 bytes, no UTF-8", "Caf\x82 \x9b", false},
+      {"a tab", "a\tb", true},
+      {"an escape", "FILES\x1b[2J", true},
+      {"a line end", "two\nlines", true},
+      {"a NUL", std::string("a\0b", 3), true},
+      {"DEL", "a\x7f", true},
+      {"U+009B, a control sequence introducer", "a\xc2\x9b" "31mb", true},
+      {"U+0080", "\xc2\x80", true},
+      {"U+0085, next line", "a\xc2\x85", true},
+      {"U+009F", "\xc2\x9f", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Untypable(c.value), c.untypable) << c.name;
+  }
+}
+
+TEST(Typed, ShowsAPathOrValueWithoutControls) {
+  EXPECT_EQ(Typed("/srv/bbs/FILEAREA.CTL"), "/srv/bbs/FILEAREA.CTL");
+  EXPECT_EQ(Typed("a\x1b[2Jb\xc2\x9b"), "a\\x1b[2Jb\\xc2\\x9b");
+}
+
+TEST(Failure, NamesThePathAndTheDetailAsTyped) {
+  std::ostringstream err;
+  FatalError error(error::kFileNotFound);
+  error.set_path("/srv/x\x1b]0;t\x07.cfg").set_detail("about \x9b");
+  EXPECT_EQ(Failure(err, error), error::kFileNotFound);
+  EXPECT_EQ(err.str(), "varnock: /srv/x\\x1b]0;t\\x07.cfg: File not found: about \\x9b\n");
+}
+
+TEST(LoadSettings, ANamedFileMustBeThere) {
+  TempDir dir("LOAD-SETTINGS", TempDir::Letters::kUpper);
+  dir.Write("EMPTY.CFG", "");
+  dir.Write("GOOD.CFG", "MAXDIR=d:\\bbs\r\n");
+  struct Case {
+    std::string name;
+    std::optional<int> error;  // else the settings are read
+    std::string err;           // what is said when they are
+    std::string maxdir;
+  };
+  const std::vector<Case> cases = {
+      {"NOSUCH.CFG", error::kFileNotFound, "", ""},
+      {"NOSUCH/VARNOCK.CFG", error::kPathNotFound, "", ""},
+      {".", error::kPathFileAccess, "", ""},
+      {"EMPTY.CFG", std::nullopt,
+       "varnock: no usable configuration file " + dir.Path("EMPTY.CFG") +
+           "; using the built-in settings\n",
+       "C:\\MAX\\"},
+      {"GOOD.CFG", std::nullopt, "", "D:\\BBS\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParsedArgs args;
+    args.options["--config"] = dir.Path(c.name);
+    std::ostringstream err;
+    if (c.error) {
+      try {
+        LoadSettings(args, err);
+        ADD_FAILURE() << "no error";
+      } catch (const FatalError& e) {
+        EXPECT_EQ(e.number(), *c.error);
+        EXPECT_EQ(e.path(), dir.Path(c.name));
+      }
+      EXPECT_EQ(err.str(), "");
+      continue;
+    }
+    EXPECT_EQ(LoadSettings(args, err).MAXDIR, c.maxdir);
+    EXPECT_EQ(err.str(), c.err);
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"EMPTY.CFG", "GOOD.CFG"}));
+}
+
+}  // namespace
+}  // namespace varnock
