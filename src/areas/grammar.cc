@@ -1,6 +1,8 @@
 #include "areas/grammar.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "base/text.h"
 
@@ -25,6 +27,13 @@ constexpr std::array<ClassKeyword, 6> kClassKeywords = {{
     {&BlockKeywords::upload, LineClass::kUpload},
     {&BlockKeywords::end, LineClass::kAreaEnd},
 }};
+
+// The class a listed line of each keyword of an area block shows in.
+constexpr std::pair<Keyword, LineClass> kListedClasses[] = {
+    {Keyword::kArea, LineClass::kArea},         {Keyword::kAccess, LineClass::kFileAccess},
+    {Keyword::kInfo, LineClass::kFileInfo},     {Keyword::kDownload, LineClass::kDownload},
+    {Keyword::kUpload, LineClass::kUpload},     {Keyword::kEnd, LineClass::kAreaEnd},
+};
 
 struct WordKeyword {
   std::string_view word;
@@ -120,6 +129,20 @@ LineClass ClassifyLine(std::string_view line) {
   if (text.front() == '%' || text.front() == ';') return LineClass::kComment;
   for (const ClassKeyword& keyword : kClassKeywords) {
     if (StartsWithIgnoringCase(text, kMaximus2.*keyword.keyword)) return keyword.line_class;
+  }
+  return LineClass::kOther;
+}
+
+LineClass ClassifyListedLine(std::string_view line) {
+  if (IsCommentLine(line)) return LineClass::kComment;
+  // No keyword is that long: the rest of the line cannot change the class.
+  const size_t start = std::min(line.find_first_not_of(" \t"), line.size());
+  const KeywordLine words = SplitKeywordLine(line.substr(start, kListedClassBytes));
+  for (const Dialect dialect : {Dialect::kMaximus2, Dialect::kMaximus3}) {
+    const Keyword keyword = KeywordOf(words, dialect);
+    for (const auto& [block_keyword, line_class] : kListedClasses) {
+      if (keyword == block_keyword) return line_class;
+    }
   }
   return LineClass::kOther;
 }
