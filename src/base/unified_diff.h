@@ -14,6 +14,8 @@ namespace varnock {
 // than twice that share a hunk. Lines end at LF and keep their other bytes
 // (a CR before the LF stays); a last line without LF is followed by
 // "\ No newline at end of file". Identical texts give an empty string.
+// The lines are the texts' own bytes: on a terminal, show them through
+// Printable.
 //
 // Lines both texts begin and end with are passed over first, so that a few
 // changed lines of a long text cost little. The lines between are compared
