@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 
 #include "base/text.h"
@@ -28,12 +29,8 @@ constexpr std::array<ClassKeyword, 6> kClassKeywords = {{
     {&BlockKeywords::end, LineClass::kAreaEnd},
 }};
 
-// The class a listed line of each keyword of an area block shows in.
-constexpr std::pair<Keyword, LineClass> kListedClasses[] = {
-    {Keyword::kArea, LineClass::kArea},         {Keyword::kAccess, LineClass::kFileAccess},
-    {Keyword::kInfo, LineClass::kFileInfo},     {Keyword::kDownload, LineClass::kDownload},
-    {Keyword::kUpload, LineClass::kUpload},     {Keyword::kEnd, LineClass::kAreaEnd},
-};
+// Maximus 3's other word for its "Desc".
+constexpr std::string_view kDescriptionWord = "Description";
 
 struct WordKeyword {
   std::string_view word;
@@ -42,7 +39,7 @@ struct WordKeyword {
 
 // Maximus 3's keywords beyond those of its BlockKeywords.
 constexpr std::array<WordKeyword, 10> kMaximus3Others = {{
-    {"Description", Keyword::kInfo},
+    {kDescriptionWord, Keyword::kInfo},
     {"Barricade", Keyword::kAreaOther},
     {"FileList", Keyword::kAreaOther},
     {"Type", Keyword::kAreaOther},
@@ -55,6 +52,18 @@ constexpr std::array<WordKeyword, 10> kMaximus3Others = {{
 }};
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+// How many blanks and tabs text begins with; how many other bytes.
+size_t LeadingSpace(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && IsSpace(text[at])) ++at;
+  return at;
+}
+size_t LeadingWord(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && !IsSpace(text[at])) ++at;
+  return at;
+}
 
 std::string_view TrimSpace(std::string_view text) {
   while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
@@ -75,6 +84,24 @@ constexpr std::string_view kEndWord = FirstWord(kMaximus2.end);
 static_assert(kEndWord == FirstWord(kMaximus3.end));
 constexpr std::string_view kEndWords[] = {AfterFirstWord(kMaximus2.end),
                                           AfterFirstWord(kMaximus3.end)};
+
+// The first words of the lines the scripted listing colours, both
+// dialects'; each ends within the bytes that decide a listed line's class.
+constexpr std::pair<std::string_view, LineClass> kListedWords[] = {
+    {FirstWord(kMaximus2.area), LineClass::kArea},
+    {FirstWord(kMaximus3.area), LineClass::kArea},
+    {kMaximus2.access, LineClass::kFileAccess},
+    {kMaximus3.access, LineClass::kFileAccess},
+    {kMaximus2.info, LineClass::kFileInfo},
+    {kMaximus3.info, LineClass::kFileInfo},
+    {kDescriptionWord, LineClass::kFileInfo},
+    {kMaximus2.download, LineClass::kDownload},
+    {kMaximus2.upload, LineClass::kUpload},
+    {kEndWord, LineClass::kAreaEnd},
+};
+static_assert(kMaximus2.download == kMaximus3.download && kMaximus2.upload == kMaximus3.upload);
+static_assert(std::all_of(std::begin(kListedWords), std::end(kListedWords),
+                          [](const auto& entry) { return entry.first.size() < kListedClassBytes; }));
 
 std::string_view EndWord(Dialect dialect) { return kEndWords[dialect == Dialect::kMaximus3]; }
 
@@ -134,23 +161,18 @@ LineClass ClassifyLine(std::string_view line) {
 }
 
 LineClass ClassifyListedLine(std::string_view line) {
-  if (IsCommentLine(line)) return LineClass::kComment;
-  // No keyword is that long: the rest of the line cannot change the class.
-  const size_t start = std::min(line.find_first_not_of(" \t"), line.size());
-  const KeywordLine words = SplitKeywordLine(line.substr(start, kListedClassBytes));
-  for (const Dialect dialect : {Dialect::kMaximus2, Dialect::kMaximus3}) {
-    const Keyword keyword = KeywordOf(words, dialect);
-    for (const auto& [block_keyword, line_class] : kListedClasses) {
-      if (keyword == block_keyword) return line_class;
-    }
+  const std::string_view text = line.substr(LeadingSpace(line), kListedClassBytes);
+  if (!text.empty() && (text.front() == '%' || text.front() == ';')) return LineClass::kComment;
+  const std::string_view word = text.substr(0, LeadingWord(text));
+  for (const auto& [listed_word, line_class] : kListedWords) {
+    if (EqualsIgnoringCase(word, listed_word)) return line_class;
   }
   return LineClass::kOther;
 }
 
 KeywordLine SplitKeywordLine(std::string_view line) {
   line = TrimSpace(line);
-  size_t end = 0;
-  while (end < line.size() && !IsSpace(line[end])) ++end;
+  const size_t end = LeadingWord(line);
   return {line.substr(0, end), TrimSpace(line.substr(end))};
 }
 
