@@ -1,6 +1,9 @@
 #include "areas/grammar.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
+#include <utility>
 
 #include "base/text.h"
 
@@ -26,6 +29,9 @@ constexpr std::array<ClassKeyword, 6> kClassKeywords = {{
     {&BlockKeywords::end, LineClass::kAreaEnd},
 }};
 
+// Maximus 3's other word for its "Desc".
+constexpr std::string_view kDescriptionWord = "Description";
+
 struct WordKeyword {
   std::string_view word;
   Keyword keyword;
@@ -33,7 +39,7 @@ struct WordKeyword {
 
 // Maximus 3's keywords beyond those of its BlockKeywords.
 constexpr std::array<WordKeyword, 10> kMaximus3Others = {{
-    {"Description", Keyword::kInfo},
+    {kDescriptionWord, Keyword::kInfo},
     {"Barricade", Keyword::kAreaOther},
     {"FileList", Keyword::kAreaOther},
     {"Type", Keyword::kAreaOther},
@@ -46,6 +52,18 @@ constexpr std::array<WordKeyword, 10> kMaximus3Others = {{
 }};
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+// How many blanks and tabs text begins with; how many other bytes.
+size_t LeadingSpace(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && IsSpace(text[at])) ++at;
+  return at;
+}
+size_t LeadingWord(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && !IsSpace(text[at])) ++at;
+  return at;
+}
 
 std::string_view TrimSpace(std::string_view text) {
   while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
@@ -66,6 +84,24 @@ constexpr std::string_view kEndWord = FirstWord(kMaximus2.end);
 static_assert(kEndWord == FirstWord(kMaximus3.end));
 constexpr std::string_view kEndWords[] = {AfterFirstWord(kMaximus2.end),
                                           AfterFirstWord(kMaximus3.end)};
+
+// The first words of the lines the scripted listing colours, both
+// dialects'; each ends within the bytes that decide a listed line's class.
+constexpr std::pair<std::string_view, LineClass> kListedWords[] = {
+    {FirstWord(kMaximus2.area), LineClass::kArea},
+    {FirstWord(kMaximus3.area), LineClass::kArea},
+    {kMaximus2.access, LineClass::kFileAccess},
+    {kMaximus3.access, LineClass::kFileAccess},
+    {kMaximus2.info, LineClass::kFileInfo},
+    {kMaximus3.info, LineClass::kFileInfo},
+    {kDescriptionWord, LineClass::kFileInfo},
+    {kMaximus2.download, LineClass::kDownload},
+    {kMaximus2.upload, LineClass::kUpload},
+    {kEndWord, LineClass::kAreaEnd},
+};
+static_assert(kMaximus2.download == kMaximus3.download && kMaximus2.upload == kMaximus3.upload);
+static_assert(std::all_of(std::begin(kListedWords), std::end(kListedWords),
+                          [](const auto& entry) { return entry.first.size() < kListedClassBytes; }));
 
 std::string_view EndWord(Dialect dialect) { return kEndWords[dialect == Dialect::kMaximus3]; }
 
@@ -124,10 +160,19 @@ LineClass ClassifyLine(std::string_view line) {
   return LineClass::kOther;
 }
 
+LineClass ClassifyListedLine(std::string_view line) {
+  const std::string_view text = line.substr(LeadingSpace(line), kListedClassBytes);
+  if (!text.empty() && (text.front() == '%' || text.front() == ';')) return LineClass::kComment;
+  const std::string_view word = text.substr(0, LeadingWord(text));
+  for (const auto& [listed_word, line_class] : kListedWords) {
+    if (EqualsIgnoringCase(word, listed_word)) return line_class;
+  }
+  return LineClass::kOther;
+}
+
 KeywordLine SplitKeywordLine(std::string_view line) {
   line = TrimSpace(line);
-  size_t end = 0;
-  while (end < line.size() && !IsSpace(line[end])) ++end;
+  const size_t end = LeadingWord(line);
   return {line.substr(0, end), TrimSpace(line.substr(end))};
 }
 

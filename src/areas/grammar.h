@@ -1,6 +1,7 @@
 #ifndef VARNOCK_AREAS_GRAMMAR_H_
 #define VARNOCK_AREAS_GRAMMAR_H_
 
+#include <cstddef>
 #include <string_view>
 
 namespace varnock {
@@ -33,6 +34,17 @@ const BlockKeywords& KeywordsOf(Dialect dialect);
 enum class LineClass { kComment = 1, kArea, kFileAccess, kFileInfo, kDownload, kUpload, kAreaEnd, kOther };
 
 LineClass ClassifyLine(std::string_view line);
+
+// The classes the scripted listing colours by, for both dialects: a
+// comment ("%" or ";" first, after leading blanks and tabs), else by the
+// line's first word (any case, ended by a blank, a tab or the line's end):
+// "Area" and "FileArea" begin an area, "FileAccess" and "ACS" are its
+// access, "FileInfo", "Desc" and "Description" its description,
+// "Download", "Upload", and "End" (whatever follows it) ends the area.
+// Only the first kListedClassBytes bytes after the leading blanks and tabs
+// decide.
+inline constexpr size_t kListedClassBytes = 16;
+LineClass ClassifyListedLine(std::string_view line);
 
 // A line as Maximus reads it: its first word and the rest, words parted by
 // blanks and tabs; the rest has no blanks or tabs at either end.

@@ -16,9 +16,7 @@ namespace {
 constexpr size_t kPiece = 64 * 1024;
 // Lines of no class of their own.
 constexpr int kOtherColour = 15;
-// Enough of a line, after its leading blanks, to tell its class.
-constexpr size_t kClassBytes = 16;
-constexpr int kTabWidth = 8;
+constexpr size_t kTabWidth = 8;
 constexpr std::string_view kBlanks = "                                ";
 
 using Glyphs = std::array<std::string, 256>;
@@ -47,6 +45,8 @@ class LineWriter {
   void Take(std::string_view piece, bool ends_line);
 
  private:
+  // Counts the blanks and tabs piece begins with into blanks_; the rest.
+  std::string_view SkipLeadingSpace(std::string_view piece);
   void Start(std::string_view head);
   void Show(std::string_view text);
 
@@ -56,20 +56,16 @@ class LineWriter {
   std::array<std::string, 16> colour_codes_;
   Output& out_;
   bool started_ = false;
-  size_t blanks_ = 0;  // leading blanks not yet written
+  size_t blanks_ = 0;  // columns of the leading blanks and tabs not yet written
   std::string head_;   // what follows them, until the class is known
   size_t column_ = 0;
 };
 
 void LineWriter::Take(std::string_view piece, bool ends_line) {
   if (!started_) {
-    if (head_.empty()) {
-      const size_t text = piece.find_first_not_of(' ');
-      blanks_ += text == std::string_view::npos ? piece.size() : text;
-      piece.remove_prefix(text == std::string_view::npos ? piece.size() : text);
-    }
+    if (head_.empty()) piece = SkipLeadingSpace(piece);
     head_ += piece;
-    if (head_.size() < kClassBytes && !ends_line) return;
+    if (head_.size() < kListedClassBytes && !ends_line) return;
     Start(head_);
     piece = {};
   }
@@ -83,10 +79,18 @@ void LineWriter::Take(std::string_view piece, bool ends_line) {
   column_ = 0;
 }
 
+std::string_view LineWriter::SkipLeadingSpace(std::string_view piece) {
+  size_t at = 0;
+  for (; at < piece.size() && (piece[at] == ' ' || piece[at] == '\t'); ++at) {
+    blanks_ = piece[at] == ' ' ? blanks_ + 1 : (blanks_ / kTabWidth + 1) * kTabWidth;
+  }
+  return piece.substr(at);
+}
+
 void LineWriter::Start(std::string_view head) {
   started_ = true;
   if (style_.colour) {
-    out_.Write(colour_codes_[ColourOf(ClassifyLine(head), config_) & 15]);
+    out_.Write(colour_codes_[ColourOf(ClassifyListedLine(head), config_) & 15]);
   }
   column_ += blanks_;
   for (; blanks_ > 0; blanks_ -= std::min(blanks_, kBlanks.size())) {

@@ -25,8 +25,8 @@ int ColourOf(LineClass line_class, const Config& config);
 // line a line. Bytes show as on the screen: a tab as blanks to the next
 // stop of 8, every other byte as its sign, so that no byte of the file
 // reaches out as a control character. With colour, a line starts with the
-// 16-colour SGR code of its class's colour (as the viewer colours it) and
-// ends with a reset. Lines of any length stream through bounded memory.
+// 16-colour SGR code of the colour of its ClassifyListedLine class (both
+// dialects' keywords, after blanks and tabs) and ends with a reset. Lines of any length stream through bounded memory.
 void WriteListing(LineReader& lines, const Config& config, TextStyle style, Output& out);
 
 }  // namespace varnock

@@ -53,6 +53,44 @@ TEST(ClassifyLineTest, FirstMatchingClassDecides) {
   }
 }
 
+TEST(ClassifyListedLineTest, BothDialectsByFirstWordAfterBlanksAndTabs) {
+  const std::vector<ClassCase> cases = {
+      {"% a comment", LineClass::kComment},
+      {"\t; tabbed comment", LineClass::kComment},
+      {" \t %FileArea X", LineClass::kComment},
+      {"Area FILES", LineClass::kArea},
+      {"FileArea FILES", LineClass::kArea},
+      {"\tfilearea\tFILES", LineClass::kArea},
+      {"AREA", LineClass::kArea},
+      {"Areas X", LineClass::kOther},
+      {"FileAreaX", LineClass::kOther},
+      {"FileAccess Normal", LineClass::kFileAccess},
+      {" \t ACS Normal", LineClass::kFileAccess},
+      {"ACSX Normal", LineClass::kOther},
+      {"FileInfo Files", LineClass::kFileInfo},
+      {"\tDesc Files", LineClass::kFileInfo},
+      {"DESCRIPTION Files", LineClass::kFileInfo},
+      {"Descr Files", LineClass::kOther},
+      {"FileInfoMore", LineClass::kOther},
+      {"\tDownload /srv", LineClass::kDownload},
+      {"upload\t/srv", LineClass::kUpload},
+      {"UPLOADS", LineClass::kOther},
+      {"End Area", LineClass::kAreaEnd},
+      {"\tEND FILEAREA", LineClass::kAreaEnd},
+      {"End", LineClass::kAreaEnd},
+      {"end\t  area", LineClass::kAreaEnd},
+      {"End Whatever", LineClass::kAreaEnd},
+      {"Ending", LineClass::kOther},
+      {"Barricade x.bar", LineClass::kOther},
+      {"FileDivisionBegin D", LineClass::kOther},
+      {"\t\t", LineClass::kOther},
+      {"", LineClass::kOther},
+  };
+  for (const ClassCase& c : cases) {
+    EXPECT_EQ(ClassifyListedLine(c.line), c.expected) << testing::PrintToString(c.line);
+  }
+}
+
 TEST(DialectOfTest, BelowThreeIsMaximus2) {
   const std::vector<std::pair<int, Dialect>> cases = {
       {-1, Dialect::kMaximus2}, {2, Dialect::kMaximus2}, {3, Dialect::kMaximus3},

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "support/config_values.h"
 #include "support/temp_dir.h"
@@ -45,6 +46,49 @@ TEST(WriteListing, ClassifiesLinesWhateverTheirLengthAndLeadingBlanks) {
             "\x1b[35m  Upload " + long_value + "\x1b[0m\n\x1b[97m" + blanks + "\x1b[0m\n");
   EXPECT_EQ(Listed("%x\r;y\rEND AREA\r", colour),
             "\x1b[90m%x\x1b[0m\n\x1b[90m;y\x1b[0m\n\x1b[33mEND AREA\x1b[0m\n");
+}
+
+// Lines of both dialects, indented with blanks and tabs, in their colours;
+// every case alone and all of them in one text, read in pieces of any size.
+TEST(WriteListing, ColoursBothDialectsAfterBlanksAndTabs) {
+  struct Case {
+    std::string line;
+    std::string listed;
+  };
+  const std::vector<Case> cases = {
+      {"Area FILES", "\x1b[34mArea FILES\x1b[0m\n"},
+      {"FileArea FILES", "\x1b[34mFileArea FILES\x1b[0m\n"},
+      {"\tfilearea\tX", "\x1b[34m        filearea        X\x1b[0m\n"},
+      {"  FileAccess Normal", "\x1b[32m  FileAccess Normal\x1b[0m\n"},
+      {"\tACS Normal", "\x1b[32m        ACS Normal\x1b[0m\n"},
+      {"FileInfo Comics", "\x1b[36mFileInfo Comics\x1b[0m\n"},
+      {"  \tDesc Comics", "\x1b[36m        Desc Comics\x1b[0m\n"},
+      {"\t \tDescription x", "\x1b[36m                Description x\x1b[0m\n"},
+      {"   \t\tDownload /d", "\x1b[31m                Download /d\x1b[0m\n"},
+      {"         \tUpload /u", "\x1b[35m                Upload /u\x1b[0m\n"},
+      {"End Area", "\x1b[33mEnd Area\x1b[0m\n"},
+      {"\tEnd FileArea", "\x1b[33m        End FileArea\x1b[0m\n"},
+      {"END", "\x1b[33mEND\x1b[0m\n"},
+      {"\t; note\tx", "\x1b[90m        ; note  x\x1b[0m\n"},
+      {" %FileArea X", "\x1b[90m %FileArea X\x1b[0m\n"},
+      {"\tAreas", "\x1b[97m        Areas\x1b[0m\n"},
+      {"Barricade\tx", "\x1b[97mBarricade       x\x1b[0m\n"},
+      {"\t\t", "\x1b[97m                \x1b[0m\n"},
+  };
+  const TextStyle colour = {true, true};
+  std::string text;
+  std::string listed;
+  for (const size_t buffer_size : {size_t{1}, size_t{5}, size_t{4096}}) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(Listed(c.line + "\n", colour, buffer_size), c.listed)
+          << testing::PrintToString(c.line) << " in pieces of " << buffer_size;
+      if (buffer_size == 1) {
+        text += c.line + "\r\n";
+        listed += c.listed;
+      }
+    }
+    EXPECT_EQ(Listed(text, colour, buffer_size), listed) << "in pieces of " << buffer_size;
+  }
 }
 
 TEST(WriteListing, ShowsTabsAsBlanksAndOtherBytesAsSigns) {
