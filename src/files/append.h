@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/locked_file.h"
+
 namespace varnock {
 
 // How the lines of a text file end.
@@ -25,7 +27,7 @@ LineEnd DetectLineEnd(std::string_view head, LineEnd fallback);
 std::string JoinLines(const std::vector<std::string>& lines, LineEnd line_end);
 
 // How long an append waits for another writer's lock on the file.
-constexpr std::chrono::milliseconds kAppendLockWait{5000};
+constexpr std::chrono::milliseconds kAppendLockWait = kLockWait;
 
 // Appends lines to the text file at path (mapped with MapPath), creating it
 // when missing, with the line ends the file already uses (DetectLineEnd;
@@ -48,8 +50,10 @@ std::string AppendLines(std::string_view path, const std::vector<std::string>& l
                         std::chrono::milliseconds lock_wait = kAppendLockWait);
 
 // The line end AppendLines would write to the file at path as it stands
-// now, reading it only: new_file_end for a missing file. Throws FatalError
-// as opening it would (a missing directory, a file that is no file).
+// now, for a dry run: the file is opened for writing and locked as the
+// append would, but neither created nor written; new_file_end for a missing
+// file. Throws FatalError as the append's open would (a missing directory,
+// a file that is no file or is read-only, a lock that does not come).
 LineEnd PlannedLineEnd(std::string_view path, LineEnd new_file_end);
 
 }  // namespace varnock

@@ -94,7 +94,8 @@ bool LineReader::ReadPiece(std::string& piece, size_t max, bool& ends_line) {
       return true;
     }
     const char* begin = buffer_.get() + pos_;
-    const char* stop = buffer_.get() + std::min(end_, pos_ + (max - piece.size()));
+    // Bounded by what is left in the buffer first: max may be SIZE_MAX.
+    const char* stop = begin + std::min(end_ - pos_, max - piece.size());
     const char* special = begin + FindControl(std::string_view(begin, stop - begin), IsSpecial);
     piece.append(begin, special);
     pos_ = static_cast<size_t>(special - buffer_.get());

@@ -1,12 +1,14 @@
 #ifndef VARNOCK_FILES_LOCKED_FILE_H_
 #define VARNOCK_FILES_LOCKED_FILE_H_
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace varnock {
 
@@ -45,7 +47,7 @@ class LockedFile {
 
   const std::string& host_path() const { return host_path_; }
   // False only for a missing file opened with Create::kNever.
-  bool exists() const { return fd_ >= 0; }
+  bool exists() const { return file_.get() >= 0; }
   off_t size() const { return size_; }
 
   // Up to count bytes from offset; a read error throws FatalError.
@@ -85,10 +87,61 @@ class LockedFile {
   static constexpr std::string_view kTempSuffix = ".varnock-new";
 
  private:
+  // The open descriptor, owned: closing it lets go of the lock. A file that
+  // this object created is removed first, under the lock, while it is still
+  // empty and still named by the path.
+  class Descriptor {
+   public:
+    explicit Descriptor(std::string path) : path_(std::move(path)) {}
+    ~Descriptor() { Release(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool created() const { return created_; }
+    // Releases the descriptor held, then holds fd.
+    void Reset(int fd, bool created);
+    // The file is not this object's to remove (another writer's, or done).
+    void Disown() { created_ = false; }
+    // Closes, removing nothing; returns 0 or the errno of a failed close.
+    int Close();
+    // Removes a created file that is still empty, then closes.
+    void Release();
+
+   private:
+    std::string path_;
+    int fd_ = -1;
+    bool created_ = false;
+  };
+
+  // Opens the file, creating it when create allows; false when it is
+  // missing and may not be created.
+  bool Open(Create create);
+  // Throws the error that creating the missing file would give.
+  void CheckCreatable() const;
+  // Takes the lock, waiting until deadline; false when it did not come.
+  bool Lock(std::chrono::steady_clock::time_point deadline);
+  // Whether the path still names the open file.
+  bool StillNamed() const;
+  // Only a regular file with a write bit is taken.
+  void Check();
+  // The status of the open file; a failure throws.
+  struct stat Status() const;
+  // Throws unless the object may still write.
+  void RequireWritable() const;
+  // Writes, cuts and syncs; returns 0 or the errno of the failure.
+  int Write(off_t offset, std::string_view text);
+  // Puts back the old length and the saved bytes from offset on.
+  void Restore(off_t offset, std::string_view saved, off_t written_end);
+  // Opens the file again after a failed close, locked, when nobody else
+  // has written to it since.
+  bool Reopen(off_t written_end);
+  // The path of the file itself: symbolic links resolved.
+  std::string TargetPath() const;
+
   std::string host_path_;
   std::chrono::milliseconds lock_wait_;
-  int fd_ = -1;
-  bool created_ = false;
+  Descriptor file_;
   bool finished_ = false;
   off_t size_ = 0;
   off_t read_pos_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ std::vector<LinesCase> LinesCases() {
       {"only CR", "\r", {""}},
       {"only CR LF", "\r\n", {""}},
       {"no final line end", "abc", {"abc"}},
+      {"a long last line without a line end", "a\r\n" + long_line, {"a", long_line}},
       {"CR LF", "abc\r\ndef\r\n", {"abc", "def"}},
       {"CR alone", "abc\rdef\r", {"abc", "def"}},
       {"LF alone", "abc\ndef\n", {"abc", "def"}},
@@ -105,7 +107,8 @@ TEST_P(LineReaderTest, GivesTheLinesOfEachInput) {
     EXPECT_EQ(ReadUntilFalse(by_read), c.lines);
     EXPECT_TRUE(by_read.AtEnd());
 
-    for (const size_t max : {1, 2, 5, 4096}) {
+    // SIZE_MAX: a piece as long as the whole line, as ReadLine asks for.
+    for (const size_t max : {size_t{1}, size_t{2}, size_t{5}, size_t{4096}, SIZE_MAX}) {
       LineReader by_piece = LineReader::FromString(c.input, GetParam());
       EXPECT_EQ(ReadInPieces(by_piece, max), c.lines) << "pieces of " << max;
     }
