@@ -36,7 +36,8 @@ constexpr std::string_view kAddUsage =
     "                   [--dry-run] [--force] [--config FILE]\n";
 constexpr std::string_view kListUsage =
     "usage: varnock list [--colour=auto|always|never] [--config FILE]\n";
-constexpr std::string_view kCheckUsage = "usage: varnock check [--strict] [--config FILE] [FILE]\n";
+constexpr std::string_view kCheckUsage =
+    "usage: varnock check [--strict] [--config FILE] [FILE | -]\n";
 
 constexpr std::string_view kHelp =
     "Commands for scripts (settings as above; --config FILE takes precedence):\n"
@@ -46,9 +47,10 @@ constexpr std::string_view kHelp =
     "      with a problem are refused (status 1) unless --force is given\n"
     "  varnock list [--colour=auto|always|never]\n"
     "      prints the control file, each line coloured by its keyword\n"
-    "  varnock check [--strict] [FILE]\n"
-    "      reports each problem of the control file (or FILE) as FILE:LINE: message;\n"
-    "      status 1 when there are any (with --strict, warnings too)\n"
+    "  varnock check [--strict] [FILE | -]\n"
+    "      reports each problem of the control file (or FILE, - for standard input)\n"
+    "      as FILE:LINE: message; status 1 when there are any (with --strict,\n"
+    "      warnings too)\n"
     "\n"
     "Example, an area for each name in a list:\n"
     "  while read -r name desc; do\n"
@@ -196,31 +198,44 @@ std::string Counted(long count, std::string_view what) {
   return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
 }
 
-int Check(const ParsedArgs& args, std::ostream& err) {
-  const Config config = LoadSettings(args, err);
-  const std::string given = args.operands.empty() ? config.ControlFilePath() : args.operands[0];
-  // The names first, so that the check remembers only those that may repeat.
-  const RepeatedNames repeated = FindRepeatedNames(InputFile(given).lines());
-  InputFile file(given);
-  const std::string& path = file.host_path();
+// The name the check gives standard input, for "-".
+constexpr std::string_view kStandardInput = "(standard input)";
+
+// Checks what read gives, reporting each finding as "name:LINE: message".
+int CheckRead(const Scanner::ReadFn& read, const std::string& name, const Config& config,
+              bool strict, std::ostream& err) {
   const bool utf8 = Utf8Terminal();
   Output out(STDOUT_FILENO, "standard output");
-  const CheckCounts counts =
-      CheckControlFile(file.lines(), config, repeated, [&](const CheckFinding& finding) {
-        out.Write(Printable(path + ":" + std::to_string(finding.line) + ": " +
-                                (finding.warning ? "warning: " : "") + finding.message,
-                            utf8));
-        out.Write('\n');
-      });
+  const CheckCounts counts = CheckControlFile(read, config, [&](const CheckFinding& finding) {
+    out.Write(Printable(name + ":" + std::to_string(finding.line) + ": " +
+                            (finding.warning ? "warning: " : "") + finding.message,
+                        utf8));
+    out.Write('\n');
+  });
   out.Flush();
   if (counts.problems == 0 && counts.warnings == 0) {
-    Say(err, "varnock: " + path + ": no problems");
+    Say(err, "varnock: " + name + ": no problems");
   } else {
-    Say(err, "varnock: " + path + ": " + Counted(counts.problems, "problem") + ", " +
+    Say(err, "varnock: " + name + ": " + Counted(counts.problems, "problem") + ", " +
                  Counted(counts.warnings, "warning"));
   }
-  const bool failed = counts.problems > 0 || (args.Has("--strict") && counts.warnings > 0);
+  const bool failed = counts.problems > 0 || (strict && counts.warnings > 0);
   return failed ? kRefused : 0;
+}
+
+int Check(const ParsedArgs& args, std::ostream& err) {
+  const Config config = LoadSettings(args, err);
+  const bool strict = args.Has("--strict");
+  if (!args.operands.empty() && args.operands[0] == "-") {
+    const std::string name(kStandardInput);
+    const auto read = [&name](char* buf, size_t size) {
+      return ReadDescriptor(STDIN_FILENO, buf, size, name, Module::kVarnock);
+    };
+    return CheckRead(read, name, config, strict, err);
+  }
+  InputFile file(args.operands.empty() ? config.ControlFilePath() : args.operands[0]);
+  const auto read = [&file](char* buf, size_t size) { return file.Read(buf, size); };
+  return CheckRead(read, file.host_path(), config, strict, err);
 }
 
 struct Command {
