@@ -1,8 +1,10 @@
 // Properties of the control-file check on any input, in either dialect:
-// every finding has a message and a line of the file; a finding before the
-// latest line reported is at a line that begins an area or a division
-// (found when it ends, or naming a later area); the counts tally with the
-// findings; lines cross the ends of the reader's buffer.
+// every finding has a message and a line of the file (lines counted by LF,
+// up to the first Ctrl-Z); a finding before the latest line reported is at
+// a line that begins an area or a division (found when it ends); a name
+// used again is reported at a line after the one it names, which begins an
+// area; the counts tally with the findings; lines cross the ends of the
+// reads.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,7 +19,8 @@
 #include "check.h"
 #include "areas/grammar.h"
 #include "config/config.h"
-#include "files/line_reader.h"
+#include "areas/area_rules.h"
+#include "areas/scanner.h"
 
 namespace {
 
@@ -48,18 +51,24 @@ varnock::Config ConfigFor(int maxver) {
 }
 
 Findings CheckAll(const std::string& input, int maxver, size_t buffer_size) {
-  varnock::LineReader names = varnock::LineReader::FromString(input, buffer_size);
-  const varnock::RepeatedNames repeated = varnock::FindRepeatedNames(names);
-  varnock::LineReader lines = varnock::LineReader::FromString(input, buffer_size);
   Findings findings;
   const varnock::CheckCounts counts =
-      varnock::CheckControlFile(lines, ConfigFor(maxver), repeated,
+      varnock::CheckControlFile(varnock::ReadFromString(input, buffer_size), ConfigFor(maxver),
                                 [&](const CheckFinding& f) { findings.push_back(f); });
   long problems = 0;
   long warnings = 0;
   for (const CheckFinding& finding : findings) ++(finding.warning ? warnings : problems);
   Check(counts.problems == problems && counts.warnings == warnings);
   return findings;
+}
+
+// The text of a line as the check reads it: its head without NULs.
+std::string TextOf(const varnock::ScannedLine& line) {
+  std::string text;
+  for (const char c : line.head) {
+    if (c != '\0') text += c;
+  }
+  return text;
 }
 
 bool BeginsAreaOrDivision(const std::string& line) {
@@ -70,26 +79,49 @@ bool BeginsAreaOrDivision(const std::string& line) {
          maximus3 == Keyword::kArea || maximus3 == Keyword::kDivisionBegin;
 }
 
-void CheckLines(const Findings& findings, const std::string& input) {
-  std::vector<long> out_of_order;
+// The line a finding "already in the control file (line N)" names; 0 for
+// another finding.
+long NamedLine(const CheckFinding& finding) {
+  const std::string already = varnock::DuplicateNameProblem(0);
+  const std::string before = already.substr(0, already.find('0'));
+  if (!finding.message.starts_with(before)) return 0;
+  return std::atol(finding.message.c_str() + before.size());
+}
+
+// The lines the findings must look at, each with whether it must begin an
+// area or a division.
+std::vector<long> LinesToBegin(const Findings& findings) {
+  std::vector<long> lines;
   long latest = 0;
   for (const CheckFinding& finding : findings) {
     Check(!finding.message.empty() && finding.line >= 1);
-    if (finding.line < latest) out_of_order.push_back(finding.line);
+    if (finding.line < latest) lines.push_back(finding.line);
     latest = std::max(latest, finding.line);
+    if (const long named = NamedLine(finding)) {
+      Check(named >= 1 && named < finding.line);
+      lines.push_back(named);
+      lines.push_back(finding.line);
+    }
   }
-  std::sort(out_of_order.begin(), out_of_order.end());
-  // One pass over the lines as the check sees them (the first
-  // kCheckPieceSize bytes of each), looking only at those it needs.
-  varnock::LineReader reader =
-      varnock::LineReader::FromString(input, std::max<size_t>(input.size(), 1));
-  std::string line;
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+void CheckLines(const Findings& findings, const std::string& input) {
+  const std::vector<long> to_begin = LinesToBegin(findings);
+  long latest = 0;
+  for (const CheckFinding& finding : findings) latest = std::max(latest, finding.line);
+  // One pass over the lines as the check sees them, up to the first
+  // Ctrl-Z, looking only at those it needs.
+  const std::string read = input.substr(0, input.find('\x1a'));
+  varnock::Scanner scanner = varnock::Scanner::FromString(read);
+  varnock::ScannedLine line;
   long count = 0;
-  auto next = out_of_order.begin();
-  while (!reader.AtEnd() && reader.ReadLine(line)) {
+  auto next = to_begin.begin();
+  while (scanner.Next(line)) {
     ++count;
-    for (; next != out_of_order.end() && *next == count; ++next) {
-      Check(BeginsAreaOrDivision(line.substr(0, varnock::kCheckPieceSize)));
+    for (; next != to_begin.end() && *next == count; ++next) {
+      Check(BeginsAreaOrDivision(TextOf(line)));
     }
   }
   Check(latest <= count);
@@ -99,9 +131,9 @@ void CheckLines(const Findings& findings, const std::string& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  // The dialect and the reader's buffer from the first byte, which the file
-  // keeps: the whole input, or in a quarter of the runs 1 to 32 bytes, so
-  // that lines cross the buffer's ends.
+  // The dialect and the size of the reads from the first byte, which the
+  // file keeps: the whole input, or in a quarter of the runs 1 to 32 bytes,
+  // so that lines cross the ends of the reads.
   const uint8_t first = size > 0 ? data[0] : 0;
   const size_t buffer = (first & 6) == 6 ? 1 + (first >> 3) : std::max<size_t>(size, 1);
   const Findings findings = CheckAll(input, (first & 1) != 0 ? 3 : 2, buffer);

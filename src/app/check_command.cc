@@ -14,36 +14,49 @@
 namespace varnock {
 namespace {
 
-constexpr std::string_view kCheckUsage = "usage: varnock check [--strict] [--config FILE] [FILE]\n";
+constexpr std::string_view kCheckUsage =
+    "usage: varnock check [--strict] [--config FILE] [FILE | -]\n";
 constexpr std::array<OptionSpec, 3> kCheckOptions = {
     {{"--strict", false}, {"--config", true}, {"--help", false}}};
 
-int Check(const ParsedArgs& args, std::ostream& err) {
-  const Config config = LoadSettings(args, err);
-  const std::string given = args.operands.empty() ? config.ControlFilePath() : args.operands[0];
-  // The names first, so that the check remembers only those that may repeat.
-  const RepeatedNames repeated = FindRepeatedNames(InputFile(given).lines());
-  InputFile file(given);
-  const std::string& path = file.host_path();
+// The name the check gives standard input, for "-".
+constexpr std::string_view kStandardInput = "(standard input)";
+
+// Checks what read gives, reporting each finding as "name:LINE: message".
+int CheckRead(const Scanner::ReadFn& read, const std::string& name, const Config& config,
+              bool strict, std::ostream& err) {
   const bool utf8 = Utf8Environment();
   Output out(STDOUT_FILENO, "standard output");
-  const CheckCounts counts =
-      CheckControlFile(file.lines(), config, repeated, [&](const CheckFinding& finding) {
-        out.Write(Typed(path) + Printable(":" + std::to_string(finding.line) + ": " +
-                                              (finding.warning ? "warning: " : "") +
-                                              finding.message,
-                                          utf8));
-        out.Write('\n');
-      });
+  const CheckCounts counts = CheckControlFile(read, config, [&](const CheckFinding& finding) {
+    out.Write(name + Printable(":" + std::to_string(finding.line) + ": " +
+                                   (finding.warning ? "warning: " : "") + finding.message,
+                               utf8));
+    out.Write('\n');
+  });
   out.Flush();
   if (counts.problems == 0 && counts.warnings == 0) {
-    Say(err, "varnock: " + Typed(path) + ": no problems");
+    Say(err, "varnock: " + name + ": no problems");
   } else {
-    Say(err, "varnock: " + Typed(path) + ": " + Counted(counts.problems, "problem") + ", " +
+    Say(err, "varnock: " + name + ": " + Counted(counts.problems, "problem") + ", " +
                  Counted(counts.warnings, "warning"));
   }
-  const bool failed = counts.problems > 0 || (args.Has("--strict") && counts.warnings > 0);
+  const bool failed = counts.problems > 0 || (strict && counts.warnings > 0);
   return failed ? kRefused : 0;
+}
+
+int Check(const ParsedArgs& args, std::ostream& err) {
+  const Config config = LoadSettings(args, err);
+  const bool strict = args.Has("--strict");
+  if (!args.operands.empty() && args.operands[0] == "-") {
+    const std::string name(kStandardInput);
+    const auto read = [&name](char* buf, size_t size) {
+      return ReadDescriptor(STDIN_FILENO, buf, size, name, Module::kVarnock);
+    };
+    return CheckRead(read, name, config, strict, err);
+  }
+  InputFile file(args.operands.empty() ? config.ControlFilePath() : args.operands[0]);
+  const auto read = [&file](char* buf, size_t size) { return file.Read(buf, size); };
+  return CheckRead(read, Typed(file.host_path()), config, strict, err);
 }
 
 }  // namespace

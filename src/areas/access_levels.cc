@@ -11,6 +11,9 @@
 namespace varnock {
 namespace {
 
+// How much of a line of ACCESS.CTL is looked at.
+constexpr size_t kAccessPiece = 4096;
+
 // The NAME of a line "Access NAME", else empty.
 std::string_view AccessName(std::string_view line) {
   const KeywordLine words = SplitKeywordLine(line);
@@ -27,10 +30,17 @@ std::vector<std::string> ReadAccessNames(const Config& config, size_t limit) {
   std::vector<std::string> names;
   try {
     InputFile file(config.MAXDIR + "ACCESS.CTL");
-    std::string line;
-    while (names.size() < limit && file.lines().ReadLine(line)) {
-      const std::string_view name = AccessName(line);
-      if (!name.empty()) names.emplace_back(name);
+    std::string piece;
+    bool ends_line = true;
+    // The first piece of each line is enough for its keyword and name; the
+    // rest of a longer line streams past.
+    for (bool line_start = true;
+         names.size() < limit && file.lines().ReadPiece(piece, kAccessPiece, ends_line);
+         line_start = ends_line) {
+      const std::string_view name = line_start ? AccessName(piece) : std::string_view();
+      // A name that runs on past the piece is not known whole.
+      const bool cut = !ends_line && name.data() + name.size() == piece.data() + piece.size();
+      if (!name.empty() && !cut) names.emplace_back(name);
     }
   } catch (const FatalError&) {
     return {};

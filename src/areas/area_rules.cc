@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "areas/access_levels.h"
 #include "areas/grammar.h"
@@ -146,15 +147,23 @@ std::string RepeatedNameProblem(long later_line) {
                                          "): callers reach only this one");
 }
 
+long FindAreaName(Scanner::ReadFn read, std::string_view name) {
+  if (name.empty()) return 0;
+  Scanner scanner(std::move(read));
+  ScannedLine line;
+  while (scanner.Next(line)) {
+    if (line.line_class == ScanClass::kHeader && SameAreaName(HeaderName(line), name)) {
+      return line.number;
+    }
+  }
+  return 0;
+}
+
 long FindAreaName(std::string_view path, std::string_view name) {
   if (name.empty()) return 0;
   try {
     InputFile file(path);
-    std::string line;
-    for (long number = 1; file.lines().ReadLine(line); ++number) {
-      const std::string_view found = AreaNameOf(line);
-      if (!found.empty() && SameAreaName(found, name)) return number;
-    }
+    return FindAreaName([&file](char* buf, size_t size) { return file.Read(buf, size); }, name);
   } catch (const FatalError&) {
     // Unreadable: the write reports its own error.
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "areas/area_entry.h"
+#include "areas/scanner.h"
 #include "config/config.h"
 #include "files/path_map.h"
 
@@ -59,10 +60,14 @@ std::string DuplicateNameProblem(long line);
 // has this area's name again.
 std::string RepeatedNameProblem(long later_line);
 
-// The line (from 1) of the first area in the control file at path whose
-// name is the same as name (SameAreaName; the word after "Area" or
-// "FileArea"); 0 when there is none, or the file is missing or cannot be
-// read. Streams the file: any size works.
+// The line (from 1, counted by LF) of the first area header of either
+// dialect in what read gives whose name (HeaderName) is the same as name
+// (SameAreaName); 0 when there is none or name is empty. Streams through
+// the scanner: any size works, and memory holds one buffer and a line's
+// head. Read errors throw FatalError.
+long FindAreaName(Scanner::ReadFn read, std::string_view name);
+// The same for the control file at path; 0 also when the file is missing
+// or cannot be read.
 long FindAreaName(std::string_view path, std::string_view name);
 
 // Where Maximus looks for a directory value: for Maximus 3 as written, with

@@ -1,69 +1,42 @@
 #include "areas/control_check.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "areas/access_levels.h"
 #include "areas/area_rules.h"
 #include "areas/grammar.h"
-#include "areas/repeated_names.h"
 #include "base/fatal_error.h"
 #include "base/text.h"
 
 namespace varnock {
 namespace {
 
-// The area names seen so far that may repeat, each as its hash and the
-// line of its area: 16 bytes a slot, in an open-addressing table kept
-// between 3/8 and 3/4 full. Names are not stored: two different names with
-// the same hash would be reported as one name used twice. Among a million
-// names the chance of that is about n * n / 2^65, 3 in 100 million.
+constexpr char kCtrlZ = 26;
+
+// The area names seen so far, each as Maximus compares names (its first
+// 63 bytes in upper case) with the line of the first area that used it.
 class NameTable {
  public:
-  // The line of the first area whose name hashes like name; 0 when there
-  // is none, and then name is entered with line.
+  // The line of the first area of name; 0 when there is none, and then
+  // name is entered with line.
   long FindOrAdd(std::string_view name, long line) {
-    if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
-    const uint64_t hash = AreaNameHash(name);
-    Slot& slot = SlotOf(slots_, hash);
-    if (slot.line != 0) return slot.line;
-    slot = {hash, line};
-    ++count_;
-    return 0;
-  }
-
- private:
-  struct Slot {
-    uint64_t hash;
-    long line;  // 0: empty
-  };
-
-  // The slot holding hash, or the empty one where it goes.
-  static Slot& SlotOf(std::vector<Slot>& slots, uint64_t hash) {
-    const size_t mask = slots.size() - 1;
-    size_t at = hash & mask;
-    while (slots[at].line != 0 && slots[at].hash != hash) at = (at + 1) & mask;
-    return slots[at];
-  }
-
-  void Grow() {
     try {
-      std::vector<Slot> bigger(slots_.empty() ? 64 : slots_.size() * 2, Slot{0, 0});
-      for (const Slot& slot : slots_) {
-        if (slot.line != 0) SlotOf(bigger, slot.hash) = slot;
-      }
-      slots_.swap(bigger);
+      const auto [at, added] = lines_.try_emplace(AsciiUpper(name.substr(0, kMaxAreaName)), line);
+      return added ? 0 : at->second;
     } catch (const std::bad_alloc&) {
       throw FatalError(error::kOutOfMemory);
     }
   }
 
-  std::vector<Slot> slots_;
-  size_t count_ = 0;
+ private:
+  std::unordered_map<std::string, long> lines_;
 };
 
 std::optional<AreaField> FieldOf(Keyword keyword) {
@@ -87,13 +60,8 @@ int VersionOf(Dialect dialect) { return dialect == Dialect::kMaximus2 ? 2 : 3; }
 // The findings of one control file, fed a line at a time.
 class ControlCheck {
  public:
-  ControlCheck(const Config& config, const RepeatedNames& repeated,
-               const std::function<void(const CheckFinding&)>& report)
-      : config_(config),
-        dialect_(DialectOf(config.MAXVER)),
-        warnings_(config),
-        repeated_(repeated),
-        report_(report) {}
+  ControlCheck(const Config& config, const std::function<void(const CheckFinding&)>& report)
+      : config_(config), dialect_(DialectOf(config.MAXVER)), warnings_(config), report_(report) {}
 
   // Line number, of length characters, whose first ones are start.
   void Line(long number, std::string_view start, size_t length) {
@@ -179,10 +147,9 @@ class ControlCheck {
     has_access_ = has_download_ = has_upload_ = false;
     Value(number, AreaField::kAreaName, rest);
     const std::string_view name = SplitKeywordLine(rest).keyword;
-    if (name.empty() || !repeated_.MayRepeat(name)) return;
+    if (name.empty()) return;
     if (const long first = names_.FindOrAdd(name, number)) {
       Report(number, false, DuplicateNameProblem(first));
-      Report(first, false, RepeatedNameProblem(number));
     }
   }
 
@@ -243,7 +210,6 @@ class ControlCheck {
   const Config& config_;
   const Dialect dialect_;
   WarningContext warnings_;
-  const RepeatedNames& repeated_;
   const std::function<void(const CheckFinding&)>& report_;
   CheckCounts counts_;
   NameTable names_;
@@ -257,49 +223,40 @@ class ControlCheck {
   long division_line_ = 0;  // the outermost open division
 };
 
-// Reads the first kCheckPieceSize bytes of the next line into piece and
-// the rest of it in pieces of bounded size into scratch; the line's length.
-size_t ReadLineStart(LineReader& lines, std::string& piece, std::string& scratch) {
-  bool ends_line = false;
-  lines.ReadPiece(piece, kCheckPieceSize, ends_line);
-  size_t length = piece.size();
-  while (!ends_line) {
-    lines.ReadPiece(scratch, kCheckPieceSize, ends_line);
-    length += scratch.size();
+// A read that ends at the first Ctrl-Z, as the check has always read.
+Scanner::ReadFn UpToCtrlZ(Scanner::ReadFn read) {
+  return [read = std::move(read), ended = false](char* buf, size_t size) mutable -> size_t {
+    if (ended) return 0;
+    const size_t count = read(buf, size);
+    const void* ctrl_z = std::memchr(buf, kCtrlZ, count);
+    if (ctrl_z == nullptr) return count;
+    ended = true;
+    return static_cast<size_t>(static_cast<const char*>(ctrl_z) - buf);
+  };
+}
+
+// The line's head without its NULs, which the check passes over.
+void HeadText(const ScannedLine& line, std::string& text) {
+  text.clear();
+  for (const char c : line.head) {
+    if (c != '\0') text += c;
   }
-  return length;
 }
 
 }  // namespace
 
-RepeatedNames FindRepeatedNames(LineReader& lines) {
-  RepeatedNames names;
-  std::string piece;
-  std::string scratch;
-  while (!lines.AtEnd()) {
-    ReadLineStart(lines, piece, scratch);
-    // Either dialect's area lines: at least every name the check takes.
-    const std::string_view name = AreaNameOf(piece);
-    if (!name.empty()) names.Add(name);
-  }
-  return names;
-}
-
-CheckCounts CheckControlFile(LineReader& lines, const Config& config,
-                             const RepeatedNames& repeated,
+CheckCounts CheckControlFile(Scanner::ReadFn read, const Config& config,
                              const std::function<void(const CheckFinding&)>& report) {
-  ControlCheck check(config, repeated, report);
-  std::string piece;
-  std::string scratch;
+  ControlCheck check(config, report);
+  Scanner scanner(UpToCtrlZ(std::move(read)));
+  ScannedLine line;
+  std::string text;
   bool crlf = false;
-  for (long number = 0;; ++number) {
-    // Taking the LF of a CR LF is what tells that the last line ended so.
-    const bool at_end = lines.AtEnd();
-    if (!crlf && lines.saw_crlf()) check.CrLf(number);
-    crlf = lines.saw_crlf();
-    if (at_end) break;
-    const size_t length = ReadLineStart(lines, piece, scratch);
-    check.Line(number + 1, piece, length);
+  while (scanner.Next(line)) {
+    HeadText(line, text);
+    check.Line(line.number, text, line.length());
+    if (!crlf && line.end == ScanEnd::kCrLf) check.CrLf(line.number);
+    crlf = crlf || line.end == ScanEnd::kCrLf;
   }
   return check.End();
 }

@@ -5,9 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "areas/repeated_names.h"
+#include "areas/scanner.h"
 #include "config/config.h"
-#include "files/line_reader.h"
 
 namespace varnock {
 
@@ -29,29 +28,21 @@ struct CheckCounts {
   bool operator==(const CheckCounts&) const = default;
 };
 
-// The check takes a line's keyword and value from its first this many
-// bytes; the rest of a longer line is only counted.
-constexpr size_t kCheckPieceSize = 4096;
-
-// Reads the control file's area names from lines, for CheckControlFile.
-// Read errors throw FatalError.
-RepeatedNames FindRepeatedNames(LineReader& lines);
-
-// Reads the control file from lines, for the dialect that
+// Reads the control file through read, in one pass of the scanner (lines
+// end at LF and are numbered so), for the dialect that
 // DialectOf(config.MAXVER) selects, and calls report for each finding as
 // it is found: the block structure, keywords of the other dialect, for
 // Maximus 3 keywords it does not know and its divisions, each value of a
-// block by the rule set, names used twice, block lines longer than
-// kMaxLineLength, and for Maximus 3 CR LF line ends (once). repeated is
-// what FindRepeatedNames found in the same lines, read before: a name
-// used twice that it missed goes unreported. Findings come in the order
-// of their lines, except those at the first line of an area or a division
-// that are found when it ends (a value line missing, no end) and those at
-// an area's line that name a later area of the same name. Memory holds a
-// few pieces of a line, repeated, and 16 bytes a slot of a table of the
-// names repeated may hold. Read errors throw FatalError.
-CheckCounts CheckControlFile(LineReader& lines, const Config& config,
-                             const RepeatedNames& repeated,
+// block by the rule set, a name used again (at its later line, naming the
+// first), block lines longer than kMaxLineLength, and for Maximus 3 CR LF
+// line ends (once). A line's keyword and value come from its first
+// kScanHeadBytes bytes, NULs left out; the reading stops at the first
+// Ctrl-Z. Findings come in the order of their lines, except those at the
+// first line of an area or a division that are found when it ends (a
+// value line missing, no end). Memory holds the scanner's buffer and one
+// line's head, and for each area name the first 63 bytes of it with its
+// line. Read errors throw FatalError.
+CheckCounts CheckControlFile(Scanner::ReadFn read, const Config& config,
                              const std::function<void(const CheckFinding&)>& report);
 
 }  // namespace varnock

@@ -71,6 +71,7 @@ struct ScannedLine {
   // than range when the range runs past head.
   std::string_view Text(ByteRange range) const;
   bool HeadHoldsAll(ByteRange range) const { return range.end <= bytes.begin + head.size(); }
+  bool operator==(const ScannedLine&) const = default;
 };
 
 constexpr size_t kScanHeadBytes = 4096;
@@ -85,6 +86,7 @@ struct BlockValue {
   ByteRange value;
   ScanEnd end = ScanEnd::kNone;
   std::string text;  // the value's bytes
+  bool operator==(const BlockValue&) const = default;
 };
 
 // An area block: from its header to its End line (or to the line before the
@@ -95,23 +97,25 @@ struct ScannedBlock {
   long end_line = 0;  // 0: the block has no End line
   ByteRange bytes;    // from its header's first byte to after its last line's line end
   std::string division;  // the open divisions' names joined by ".", empty outside one
-  std::string name;      // the header value's first word, as Maximus stores it
+  std::string name;      // the header value's first word (HeaderName)
   BlockValue header;
   // Every line of each value keyword in block order; more than one is a
   // block with a doubled keyword.
   std::vector<BlockValue> access, info, download, upload;
-  // Lines of the block (header, End and value lines included) in order.
+  // The numbers of all its lines, from its header to its last, in order.
   std::vector<long> lines;
   // The name Maximus gives the area: "DIVISION.NAME" inside a division.
   std::string FullName() const { return division.empty() ? name : division + "." + name; }
+  bool operator==(const ScannedBlock&) const = default;
 };
 
 // One pass over a control file's raw bytes. Next yields every line in order
 // (top-level ones, comments and empty lines included) with its class; a
 // block is handed to on_block when it closes (at its End line, at the next
 // header, or at the end of the file), before the line that closed it by a
-// header is yielded. Memory holds one buffer, the head of one line and the
-// open block.
+// header is yielded. Memory holds one buffer, the head of one line, the
+// open divisions' names (at most kScanHeadBytes of them) and, only with an
+// on_block, the open block.
 class Scanner {
  public:
   // Reads up to size bytes into buf; returns the count, 0 at the end.
@@ -138,6 +142,14 @@ class Scanner {
 // Every block of text, in file order (text held whole in memory: a file
 // being edited).
 std::vector<ScannedBlock> ScanBlocks(std::string_view text);
+
+// A ReadFn over text, which must outlive it, handing out at most most
+// bytes a call.
+Scanner::ReadFn ReadFromString(std::string_view text, size_t most = SIZE_MAX);
+
+// The area name a header line gives: the first word of its value, as far
+// as the line's head holds it. Maximus keeps only that word.
+std::string_view HeaderName(const ScannedLine& header);
 
 }  // namespace varnock
 

@@ -97,10 +97,14 @@ bool InputFile::SkipHole(char* buf) {
 
 size_t InputFile::Read(char* buf, size_t size) {
   if (size > 0 && SkipHole(buf)) return 1;
+  return ReadDescriptor(fd_, buf, size, host_path_, module_);
+}
+
+size_t ReadDescriptor(int fd, char* buf, size_t size, const std::string& name, Module module) {
   while (true) {
-    const ssize_t count = read(fd_, buf, size);
+    const ssize_t count = read(fd, buf, size);
     if (count >= 0) return static_cast<size_t>(count);
-    if (errno != EINTR) ThrowFileError(errno, FileOp::kRead, host_path_, module_);
+    if (errno != EINTR) ThrowFileError(errno, FileOp::kRead, name, module);
   }
 }
 

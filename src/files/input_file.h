@@ -23,10 +23,13 @@ class InputFile {
 
   // Read errors throw FatalError for the module given at opening.
   LineReader& lines() { return reader_; }
+  // The file's bytes for a reader of its own (the control-file scanner),
+  // in place of lines(): up to size of them, 0 at the end. A hole of a
+  // sparse file reads as one NUL.
+  size_t Read(char* buf, size_t size);
   const std::string& host_path() const { return host_path_; }
 
  private:
-  size_t Read(char* buf, size_t size);
   bool SkipHole(char* buf);
 
   std::string host_path_;
@@ -35,6 +38,11 @@ class InputFile {
   bool sparse_ = false;  // set while opening
   int fd_ = -1;  // opened last, so that nothing after it can fail
 };
+
+// Reads up to size bytes of the open descriptor fd (standard input, say),
+// again when a signal cuts the read short; 0 at the end. A read error
+// throws FatalError for module with name as the path.
+size_t ReadDescriptor(int fd, char* buf, size_t size, const std::string& name, Module module);
 
 }  // namespace varnock
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/fatal_error.h"
 #include "support/config_values.h"
+#include "support/largest_allocation.h"
 #include "support/temp_dir.h"
 
 namespace varnock {
@@ -185,6 +187,42 @@ TEST_F(AreaRulesTest, FindsAnAreaNameAlreadyInTheControlFile) {
   EXPECT_EQ(FindAreaName(path, long_name.substr(1) + "1"), 0);
   EXPECT_EQ(FindAreaName(dir_.Path("MISSING.CTL"), "FILES"), 0);
   EXPECT_EQ(FindAreaName(dir_.path(), "FILES"), 0);  // a directory cannot be read
+}
+
+TEST_F(AreaRulesTest, FindsAnAreaNameInWhatAReadGivesAtItsLineByLf) {
+  struct Case {
+    std::string file;
+    std::string name;
+    long line;
+  };
+  const std::vector<Case> cases = {
+      {"; Area X\nArea X\rY\nArea B\r\n", "B", 3},
+      {"; Area X\nArea X\rY\nArea B\r\n", "X", 0},    // a lone CR ends no line
+      {"; Area X\nArea X\rY\nArea B\r\n", "X\rY", 2},  // and stays in the name
+      {"FileArea A ; old\nEnd\nFileArea c;new\n", "C", 3},  // a comment ends the name
+      {"FileArea A\n  Area b\nEnd\n", "B", 2},  // a header of either dialect anywhere
+      {"FileArea A\n  Desc Area b\nEnd\n", "B", 0},
+      {std::string("Area A\0B\n", 9), "A", 0},
+  };
+  for (const Case& c : cases) {
+    for (const size_t most : {size_t{1}, c.file.size()}) {
+      SCOPED_TRACE(c.file + " / " + c.name + ", " + std::to_string(most) + " bytes a read");
+      EXPECT_EQ(FindAreaName(ReadFromString(c.file, most), c.name), c.line);
+    }
+  }
+  EXPECT_THROW(FindAreaName([](char*, size_t) -> size_t { throw FatalError(error::kDeviceIo); },
+                            "A"),
+               FatalError);
+}
+
+TEST_F(AreaRulesTest, FindingANameStreamsALongLineThroughBoundedMemory) {
+  const size_t huge = size_t{4} << 20;
+  const std::string path = dir_.Write(
+      "FILEAREA.CTL", "Area FIRST " + std::string(huge, 'x') + "\r\nArea FILES\r\n");
+  const LargestAllocation allocation;
+  EXPECT_EQ(FindAreaName(path, "files"), 2);
+  EXPECT_EQ(FindAreaName(path, "first"), 1);
+  EXPECT_LT(allocation.bytes(), huge / 32);
 }
 
 TEST_F(AreaRulesTest, SofterFindingsLookWhereMaximusLooks) {

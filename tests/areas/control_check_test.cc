@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,6 +25,9 @@ void PrintTo(const CheckFinding& finding, std::ostream* os) {
 namespace {
 
 using Findings = std::vector<CheckFinding>;
+
+// Reads of any size: the whole of a test's text at once.
+constexpr size_t kWhole = SIZE_MAX;
 
 // A block of each dialect with no problem but its name's.
 std::string Good2(const std::string& name) {
@@ -48,10 +54,6 @@ std::string Already(long line) {
   return "area name is already in the control file (line " + std::to_string(line) +
          "): callers reach only the first";
 }
-std::string Again(long line) {
-  return "area name is in the control file again (line " + std::to_string(line) +
-         "): callers reach only this one";
-}
 std::string LongLine(long length) {
   return "line is " + std::to_string(length) +
          " characters long: Maximus reads 119 and takes the rest as a line of its own";
@@ -64,14 +66,12 @@ class ControlCheckTest : public testing::Test {
  protected:
   Config ConfigFor(int maxver) const { return SystemIn(dir_.path(), maxver); }
 
-  // The findings of lines, after first the names of again; the counts
-  // returned must tally with them.
-  Findings Check(LineReader& again, LineReader& lines, int maxver) const {
-    const RepeatedNames repeated = FindRepeatedNames(again);
+  // The findings of what read gives; the counts returned must tally with
+  // them.
+  Findings Check(const Scanner::ReadFn& read, int maxver) const {
     Findings findings;
-    const CheckCounts counts =
-        CheckControlFile(lines, ConfigFor(maxver), repeated,
-                         [&](const CheckFinding& f) { findings.push_back(f); });
+    const CheckCounts counts = CheckControlFile(
+        read, ConfigFor(maxver), [&](const CheckFinding& f) { findings.push_back(f); });
     CheckCounts tally;
     for (const CheckFinding& finding : findings) {
       ++(finding.warning ? tally.warnings : tally.problems);
@@ -80,10 +80,9 @@ class ControlCheckTest : public testing::Test {
     return findings;
   }
 
-  Findings Check(const std::string& text, int maxver, size_t buffer_size) const {
-    LineReader names = LineReader::FromString(text, buffer_size);
-    LineReader lines = LineReader::FromString(text, buffer_size);
-    return Check(names, lines, maxver);
+  // text read at most most bytes at a time.
+  Findings Check(const std::string& text, int maxver, size_t most) const {
+    return Check(ReadFromString(text, most), maxver);
   }
 
   TempDir dir_{"varnock-check-"};
@@ -102,7 +101,7 @@ TEST_F(ControlCheckTest, CleanFilesOfEitherDialectHaveNoFindings) {
       "  MenuName x\n  Override x\n  App x\n  Application x\n  Download /\n  Upload /\n"
       "End FileArea\nFileDivisionEnd\nFILEDIVISIONEND\n"
       "filearea two\n\tacs\tSysop|Worthy\n  description Files\n  download /\n  upload /\nend\n";
-  for (const size_t buffer_size : {size_t{3}, LineReader::kDefaultBufferSize}) {
+  for (const size_t buffer_size : {size_t{3}, kWhole}) {
     EXPECT_EQ(Check(maximus2, 2, buffer_size), Findings{});
     EXPECT_EQ(Check(maximus3, 3, buffer_size), Findings{});
   }
@@ -117,6 +116,7 @@ TEST_F(ControlCheckTest, EachFaultWithItsFindings) {
   };
   const std::string n62(62, 'N');
   const std::string n63(63, 'N');
+  const std::string nul(1, '\0');
   const std::vector<Case> cases = {
       // The block structure.
       {"no end before the next area", 2, "Area A\n" + std::string(kBody2) + Good2("B"),
@@ -207,15 +207,12 @@ TEST_F(ControlCheckTest, EachFaultWithItsFindings) {
         {6, false, "area name is empty: callers cannot select the area"}}},
       // Names used twice.
       {"a name used twice", 2, Good2("FILES") + Good2("files"),
-       {{6, false, Already(1)}, {1, false, Again(6)}}},
-      {"a name used twice", 3, Good3("Files") + Good3("fILES"),
-       {{6, false, Already(1)}, {1, false, Again(6)}}},
+       {{6, false, Already(1)}}},
+      {"a name used twice", 3, Good3("Files") + Good3("fILES"), {{6, false, Already(1)}}},
       {"a name used three times", 2, Good2("A") + Good2("B") + Good2("a") + Good2("A"),
-       {{11, false, Already(1)}, {1, false, Again(11)}, {16, false, Already(1)},
-        {1, false, Again(16)}}},
+       {{11, false, Already(1)}, {16, false, Already(1)}}},
       {"names alike in 63 characters", 2, Good2(n63 + "1") + Good2(n63 + "2"),
-       {{1, false, kLongName}, {6, false, kLongName}, {6, false, Already(1)},
-        {1, false, Again(6)}}},
+       {{1, false, kLongName}, {6, false, kLongName}, {6, false, Already(1)}}},
       {"names that differ in the 63rd character", 3, Good3(n62 + "1") + Good3(n62 + "2"), {}},
       // Line lengths: a block's lines only, its first and last among them.
       {"a block line of 119", 2,
@@ -240,7 +237,26 @@ TEST_F(ControlCheckTest, EachFaultWithItsFindings) {
        {{5, false, kCrLf}}},
       {"CR LF", 2, "Area A\r\n  FileAccess Normal\r\n  Download /\r\n  Upload /\r\nEnd Area\r\n",
        {}},
-      {"CR alone", 3, "FileArea A\r  ACS Normal\r  Download /\r  Upload /\rEnd FileArea\r", {}},
+      // Lines end at LF only: a file of lone CRs is one line.
+      {"CR alone", 3, "FileArea A\r  ACS Normal\r  Download /\r  Upload /\rEnd FileArea\r",
+       {{1, false, "area name holds a blank: Maximus keeps only its first word"},
+        {1, false, kNoEnd3}, {1, false, kNoAccess}, {1, false, kNoDownload},
+        {1, false, kNoUpload}}},
+      {"a lone CR inside a line", 2,
+       "Area A\n  FileAccess Normal\r  Download /\n  Upload /\nEnd Area\nEnd Area\n",
+       {{2, false, "access level holds a blank: Maximus reads only its first word"},
+        {2, true, "access level 'Normal\r' is neither a number nor a known access level"},
+        {2, true, "access level 'Download' is neither a number nor a known access level"},
+        {1, false, kNoDownload},
+        {5, false, "End line outside an area block"}}},
+      // NULs are passed over; the reading stops at a Ctrl-Z.
+      {"NULs", 3,
+       "File" + nul + "Area A\n  ACS Nor" + nul + "mal\n  Download /\n  Upload /" + nul +
+           "\nEnd\n",
+       {}},
+      {"a Ctrl-Z", 3, Good3("A") + "\x1a" + "Colour 3\n", {}},
+      {"a Ctrl-Z inside a line", 2, "Area A\n  FileAccess Normal\n  Download /\n  Upl\x1aoad /\n",
+       {{1, false, kNoEnd2}, {1, false, kNoUpload}}},
       // The softer findings.
       {"warnings", 2,
        "Area A\n  FileAccess Nomral\n  Download /no-such-dir-varnock\n  Upload /\nEnd Area\n"
@@ -257,7 +273,7 @@ TEST_F(ControlCheckTest, EachFaultWithItsFindings) {
        {{7, true, "access level 'Demoted' is neither a number nor a known access level"}}},
   };
   for (const Case& c : cases) {
-    for (const size_t buffer_size : {size_t{3}, LineReader::kDefaultBufferSize}) {
+    for (const size_t buffer_size : {size_t{3}, kWhole}) {
       SCOPED_TRACE(std::string(c.fault) + ", MAXVER " + std::to_string(c.maxver) +
                    ", buffer " + std::to_string(buffer_size));
       EXPECT_EQ(Check(c.text, c.maxver, buffer_size), c.findings);
@@ -266,7 +282,6 @@ TEST_F(ControlCheckTest, EachFaultWithItsFindings) {
 }
 
 TEST_F(ControlCheckTest, DemoFileHasOnlyWarningsForItsMissingDirectories) {
-  InputFile names(VARNOCK_SOURCE_DIR "/examples/demo/FILEAREA.CTL");
   InputFile file(VARNOCK_SOURCE_DIR "/examples/demo/FILEAREA.CTL");
   const auto missing = [](long line, const char* field, const char* path) {
     return CheckFinding{line, true,
@@ -279,31 +294,33 @@ TEST_F(ControlCheckTest, DemoFileHasOnlyWarningsForItsMissingDirectories) {
       missing(24, "download", "/Max/File/Sysop/"), missing(25, "upload", "/Max/File/Sysop/"),
       missing(32, "download", "/Max/File/Games/"), missing(33, "upload", "/Max/File/Upload/"),
   };
-  EXPECT_EQ(Check(names.lines(), file.lines(), 2), expected);
+  EXPECT_EQ(Check([&file](char* buf, size_t size) { return file.Read(buf, size); }, 2), expected);
 }
 
 TEST_F(ControlCheckTest, AHugeLineIsReportedAndReadInBoundedPieces) {
-  const size_t huge = size_t{1} << 20;
+  const size_t huge = size_t{2} << 20;
   const std::string text = "Area BIG\n  FileAccess Normal\n  FileInfo " + std::string(huge, 'x') +
                            "\n  Download /\n  Upload /\nEnd Area\n";
-  LineReader names = LineReader::FromString(text);
-  LineReader lines = LineReader::FromString(text);
   const LargestAllocation allocation;
-  EXPECT_EQ(Check(names, lines, 2),
+  EXPECT_EQ(Check(text, 2, kWhole),
             (Findings{{3, false, LongLine(static_cast<long>(huge) + 11)}}));
   EXPECT_LT(allocation.bytes(), huge / 16);
 }
 
-TEST_F(ControlCheckTest, AReadErrorInEitherPassEndsTheCheck) {
-  for (const bool in_names : {true, false}) {
-    SCOPED_TRACE(in_names ? "reading the names" : "checking");
-    const auto failing = [] {
-      return LineReader([](char*, size_t) -> size_t { throw FatalError(error::kDeviceIo); });
+TEST_F(ControlCheckTest, AReadErrorEndsTheCheck) {
+  for (const size_t good : {size_t{0}, size_t{40}}) {
+    SCOPED_TRACE(std::to_string(good) + " bytes read before the error");
+    const std::string text = Good3("A") + Good3("B");
+    size_t given = 0;
+    const auto read = [&](char* buf, size_t size) -> size_t {
+      if (given >= good) throw FatalError(error::kDeviceIo);
+      const size_t count = std::min(size, good - given);
+      std::memcpy(buf, text.data() + given, count);
+      given += count;
+      return count;
     };
-    LineReader names = in_names ? failing() : LineReader::FromString("Area A\n");
-    LineReader lines = in_names ? LineReader::FromString("Area A\n") : failing();
     try {
-      Check(names, lines, 3);
+      Check(read, 3);
       ADD_FAILURE() << "no error";
     } catch (const FatalError& e) {
       EXPECT_EQ(e.number(), error::kDeviceIo);

@@ -382,6 +382,13 @@ TEST_F(CommandsTest, CheckReportsEachProblemAsFileLineMessage) {
        "2 problems, 0 warnings", 1},
       {"an End line outside a block", clean + "End Area\r\n", {},
        "PATH:7: End line outside an area block\n", "1 problem, 0 warnings", 1},
+      {"a name used again: reported at its later line",
+       clean + "Area files\r\n  FileAccess Normal\r\n  Download " + download_ +
+           "\r\n  Upload " + upload_ + "\r\nEnd Area\r\n",
+       {},
+       "PATH:7: area name is already in the control file (line 2): callers reach only the "
+       "first\n",
+       "1 problem, 0 warnings", 1},
       {"a directory that is not there: a warning", 
        "Area FILES\r\n  FileAccess Normal\r\n  Download /nosuch/dir\r\n  Upload " + upload_ +
            "\r\nEnd Area\r\n",
@@ -433,6 +440,27 @@ TEST_F(CommandsTest, CheckOfAFileNamedOrMissing) {
   result = Run({"check", "a", "b"});
   EXPECT_EQ(result.status.code, kUsage);
   EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "varnock check: unexpected argument 'b'");
+}
+
+TEST_F(CommandsTest, CheckOfStandardInputFromAPipe) {
+  bbs_.WriteFile("PIPED.CTL", "Area FILES\r\n  FileAccess\r\n  Download " + download_ +
+                                  "\r\n  Upload " + upload_ +
+                                  "\r\nEnd Area\r\nArea files\r\nEnd Area\r\n");
+  PipeResult result = RunPiped(
+      bbs_.Options("/bin/sh", {"-c", "cat PIPED.CTL | \"$0\" check -", VARNOCK_BINARY}));
+  EXPECT_EQ(result.out,
+            "(standard input):2: access level is empty: Maximus lets every caller in\n"
+            "(standard input):6: area name is already in the control file (line 1): callers "
+            "reach only the first\n"
+            "(standard input):6: access level is empty: Maximus lets every caller in\n"
+            "(standard input):6: download directory is empty: Maximus uses the root directory\n"
+            "(standard input):6: upload directory is empty: Maximus uses the root directory\n");
+  EXPECT_EQ(result.err, "varnock: (standard input): 5 problems, 0 warnings\n");
+  EXPECT_EQ(result.status.code, kProblems);
+  result = Run({"check", "-"});  // standard input /dev/null: an empty file
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "varnock: (standard input): no problems\n");
+  EXPECT_EQ(result.status.code, 0);
 }
 
 }  // namespace

@@ -1,0 +1,289 @@
+#include "areas/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/fatal_error.h"
+#include "support/largest_allocation.h"
+
+namespace varnock {
+namespace {
+
+using C = ScanClass;
+using E = ScanEnd;
+
+// A line as a case writes it: the file is its lines' texts with their
+// line ends, one after another. value_at is where the value begins in the
+// line's text.
+struct Line {
+  ScanClass line_class;
+  std::string text;
+  ScanEnd end;
+  std::string word;
+  size_t value_at;
+  std::string value;
+};
+
+// A block as a case expects it; values lists the value lines' texts as
+// "access=", "info=", "download=", "upload=" in that order.
+struct Block {
+  Dialect dialect;
+  long header_line;
+  long end_line;
+  std::string full_name;
+  std::vector<long> lines;
+  std::vector<std::string> values;
+};
+
+std::string_view EndBytes(ScanEnd end) {
+  return end == E::kCrLf ? "\r\n" : end == E::kLf ? "\n" : "";
+}
+
+std::string FileOf(const std::vector<Line>& lines) {
+  std::string text;
+  for (const Line& line : lines) text += line.text + std::string(EndBytes(line.end));
+  return text;
+}
+
+std::vector<ScannedLine> ScanLines(std::string_view text, size_t most,
+                                   std::vector<ScannedBlock>* blocks = nullptr) {
+  Scanner::BlockFn on_block;
+  if (blocks) on_block = [blocks](const ScannedBlock& block) { blocks->push_back(block); };
+  Scanner scanner(ReadFromString(text, most), on_block);
+  std::vector<ScannedLine> lines;
+  for (ScannedLine line; scanner.Next(line);) lines.push_back(line);
+  return lines;
+}
+
+void ExpectLines(const std::vector<ScannedLine>& got, const std::vector<Line>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  uint64_t begin = 0;
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1));
+    const ScannedLine& line = got[i];
+    const Line& w = want[i];
+    const uint64_t indent = w.text.find(w.word.empty() ? "\x01" : w.word);
+    EXPECT_EQ(line.number, static_cast<long>(i + 1));
+    EXPECT_EQ(line.line_class, w.line_class);
+    EXPECT_EQ(line.bytes, (ByteRange{begin, begin + w.text.size()}));
+    EXPECT_EQ(line.end, w.end);
+    EXPECT_EQ(line.next, begin + w.text.size() + EndBytes(w.end).size());
+    EXPECT_EQ(line.head, w.text);
+    if (!w.word.empty()) {
+      EXPECT_EQ(line.indent, (ByteRange{begin, begin + indent}));
+      EXPECT_EQ(line.word, (ByteRange{begin + indent, begin + indent + w.word.size()}));
+    }
+    EXPECT_EQ(line.Text(line.word), w.word);
+    EXPECT_EQ(line.value, (ByteRange{begin + w.value_at, begin + w.value_at + w.value.size()}));
+    EXPECT_EQ(line.Text(line.value), w.value);
+    begin = line.next;
+  }
+}
+
+std::vector<std::string> ValuesOf(const ScannedBlock& block) {
+  std::vector<std::string> values;
+  const std::pair<const char*, const std::vector<BlockValue>*> kinds[] = {
+      {"access=", &block.access},
+      {"info=", &block.info},
+      {"download=", &block.download},
+      {"upload=", &block.upload}};
+  for (const auto& [kind, list] : kinds) {
+    for (const BlockValue& value : *list) values.push_back(kind + value.text);
+  }
+  return values;
+}
+
+void ExpectBlocks(const std::vector<ScannedBlock>& got, const std::vector<Block>& want,
+                  const std::vector<ScannedLine>& lines) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE("block " + std::to_string(i + 1));
+    const ScannedBlock& block = got[i];
+    EXPECT_EQ(block.dialect, want[i].dialect);
+    EXPECT_EQ(block.header_line, want[i].header_line);
+    EXPECT_EQ(block.end_line, want[i].end_line);
+    EXPECT_EQ(block.FullName(), want[i].full_name);
+    EXPECT_EQ(block.lines, want[i].lines);
+    EXPECT_EQ(ValuesOf(block), want[i].values);
+    ASSERT_FALSE(block.lines.empty());
+    EXPECT_EQ(block.header.line, block.header_line);
+    EXPECT_EQ(block.bytes, (ByteRange{lines[block.header_line - 1].bytes.begin,
+                                      lines[block.lines.back() - 1].next}));
+  }
+}
+
+TEST(ScannerTest, SmallFilesWithTheirLinesAndBlocks) {
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+    std::vector<Block> blocks;
+  };
+  const std::vector<Case> cases = {
+      {"a Maximus 2 block, CR LF",
+       {{C::kHeader, "Area FILES", E::kCrLf, "Area", 5, "FILES"},
+        {C::kValue, "  FileAccess Normal", E::kCrLf, "FileAccess", 13, "Normal"},
+        {C::kValue, "  FileInfo New files ; sorted", E::kCrLf, "FileInfo", 11, "New files"},
+        {C::kValue, "  Download /", E::kCrLf, "Download", 11, "/"},
+        {C::kValue, "  Upload /", E::kCrLf, "Upload", 9, "/"},
+        {C::kEnd, "END AREA", E::kCrLf, "END", 4, "AREA"}},
+       {{Dialect::kMaximus2, 1, 6, "FILES", {1, 2, 3, 4, 5, 6},
+         {"access=Normal", "info=New files", "download=/", "upload=/"}}}},
+      {"a Maximus 3 block with comments, blanks and tabs",
+       {{C::kComment, "% areas", E::kLf, "", 0, ""},
+        {C::kEmpty, "", E::kLf, "", 0, ""},
+        {C::kHeader, "FileArea\tGames\tto play", E::kLf, "FileArea", 9, "Games\tto play"},
+        {C::kValue, "\tacs\tSysop  \t", E::kLf, "acs", 5, "Sysop"},
+        {C::kValue, "  Desc 100% free", E::kLf, "Desc", 7, "100"},
+        {C::kKeyword, "  Type CD", E::kLf, "Type", 7, "CD"},
+        {C::kComment, "  ; a note", E::kLf, "", 2, ""},
+        {C::kEmpty, "   \t", E::kLf, "", 4, ""},
+        {C::kValue, "  Download", E::kLf, "Download", 10, ""},
+        {C::kValue, "  Upload \t ;none", E::kLf, "Upload", 11, ""},
+        {C::kEnd, "End FileArea", E::kLf, "End", 4, "FileArea"}},
+       {{Dialect::kMaximus3, 3, 11, "Games", {3, 4, 5, 6, 7, 8, 9, 10, 11},
+         {"access=Sysop", "info=100", "download=", "upload="}}}},
+      {"divisions",
+       {{C::kDivisionBegin, "FileDivisionBegin games", E::kLf, "FileDivisionBegin", 18, "games"},
+        {C::kDivisionBegin, "filedivisionbegin old ; x", E::kLf, "filedivisionbegin", 18, "old"},
+        {C::kHeader, "FileArea one", E::kLf, "FileArea", 9, "one"},
+        {C::kEnd, "End", E::kLf, "End", 3, ""},
+        {C::kDivisionEnd, "FileDivisionEnd", E::kLf, "FileDivisionEnd", 15, ""},
+        {C::kHeader, "FileArea two", E::kLf, "FileArea", 9, "two"},
+        {C::kEnd, "End FileArea", E::kLf, "End", 4, "FileArea"},
+        {C::kDivisionEnd, "FileDivisionEnd", E::kLf, "FileDivisionEnd", 15, ""},
+        {C::kDivisionEnd, "FileDivisionEnd", E::kLf, "FileDivisionEnd", 15, ""},
+        {C::kHeader, "FileArea three", E::kLf, "FileArea", 9, "three"},
+        {C::kEnd, "End", E::kNone, "End", 3, ""}},
+       {{Dialect::kMaximus3, 3, 4, "games.old.one", {3, 4}, {}},
+        {Dialect::kMaximus3, 6, 7, "games.two", {6, 7}, {}},
+        {Dialect::kMaximus3, 10, 11, "three", {10, 11}, {}}}},
+      {"blocks closed by a header and by the end of the file",
+       {{C::kHeader, "Area A", E::kLf, "Area", 5, "A"},
+        {C::kValue, "  Download /a", E::kLf, "Download", 11, "/a"},
+        {C::kEmpty, "", E::kLf, "", 0, ""},
+        {C::kHeader, "FileArea B", E::kLf, "FileArea", 9, "B"},
+        {C::kOther, "  End Area", E::kLf, "End", 6, "Area"},
+        {C::kValue, "  Upload /b", E::kNone, "Upload", 9, "/b"}},
+       {{Dialect::kMaximus2, 1, 0, "A", {1, 2, 3}, {"download=/a"}},
+        {Dialect::kMaximus3, 4, 0, "B", {4, 5, 6}, {"upload=/b"}}}},
+      {"a lone CR, NUL and Ctrl-Z stay in the line",
+       {{C::kHeader, "Area X\rY Z", E::kLf, "Area", 5, "X\rY Z"},
+        {C::kValue, std::string("  FileAccess No\0rmal", 20), E::kCrLf, "FileAccess", 13,
+         std::string("No\0rmal", 7)},
+        {C::kOther, "\x1a", E::kLf, "\x1a", 1, ""},
+        {C::kOther, "\r", E::kCrLf, "\r", 1, ""},
+        {C::kEnd, "End Area\x1a", E::kNone, "End", 4, "Area\x1a"}},
+       {{Dialect::kMaximus2, 1, 5, "X\rY", {1, 2, 3, 4, 5}, {std::string("access=No\0rmal", 14)}}}},
+      {"lines outside a block",
+       {{C::kOther, "Download /", E::kLf, "Download", 9, "/"},
+        {C::kOther, "End Area", E::kLf, "End", 4, "Area"},
+        {C::kDivisionEnd, "FileDivisionEnd", E::kLf, "FileDivisionEnd", 15, ""},
+        {C::kOther, "ACS Normal", E::kCrLf, "ACS", 4, "Normal"},
+        {C::kEmpty, "", E::kCrLf, "", 0, ""},
+        {C::kHeader, "Area", E::kLf, "Area", 4, ""},
+        {C::kOther, "  ACS Normal", E::kLf, "ACS", 6, "Normal"}},
+       {{Dialect::kMaximus2, 6, 0, "", {6, 7}, {}}}},
+      {"an empty file", {}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = FileOf(c.lines);
+    const std::vector<ScannedBlock> whole = ScanBlocks(text);
+    for (const size_t most : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, text.size() + 1}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(most) + " bytes a read");
+      std::vector<ScannedBlock> blocks;
+      const std::vector<ScannedLine> lines = ScanLines(text, most, &blocks);
+      ExpectLines(lines, c.lines);
+      ExpectBlocks(blocks, c.blocks, lines);
+      EXPECT_EQ(blocks, whole);
+      EXPECT_EQ(ScanLines(text, most), lines);  // the same without blocks kept
+    }
+  }
+}
+
+TEST(ScannerTest, KeywordsAreReadInTheOpenBlocksDialect) {
+  struct Case {
+    std::string text;
+    long line;
+    Keyword keyword;
+    Dialect dialect;
+  };
+  const std::vector<Case> cases = {
+      {"Download /\n", 1, Keyword::kDownload, Dialect::kMaximus3},
+      {"FileAccess x\n", 1, Keyword::kAccess, Dialect::kMaximus2},
+      {"End Area\n", 1, Keyword::kEnd, Dialect::kMaximus2},
+      {"Colour 3\n", 1, Keyword::kUnknown, Dialect::kMaximus3},
+      {"Area A\n  ACS x\n", 2, Keyword::kUnknown, Dialect::kMaximus2},
+      {"Area A\n  Desc x\n", 2, Keyword::kUnknown, Dialect::kMaximus2},
+      {"FileArea A\n  FileInfo x\n", 2, Keyword::kUnknown, Dialect::kMaximus3},
+      {"FileArea A\n  Description x\n", 2, Keyword::kInfo, Dialect::kMaximus3},
+      {"FileArea A\n  Area B\n", 2, Keyword::kArea, Dialect::kMaximus2},
+      {"Area A\nEnd\nDesc x\n", 3, Keyword::kInfo, Dialect::kMaximus3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<ScannedLine> lines = ScanLines(c.text, c.text.size());
+    ASSERT_GE(lines.size(), static_cast<size_t>(c.line));
+    EXPECT_EQ(lines[c.line - 1].keyword, c.keyword);
+    EXPECT_EQ(lines[c.line - 1].dialect, c.dialect);
+  }
+}
+
+TEST(ScannerTest, LinesLongerThanTheHeadHaveExactRanges) {
+  const std::string name(6000, 'n');
+  const std::string desc(9000, 'd');
+  const std::string text = "FileArea " + name + " more \t; note\r\n  Desc " + desc +
+                           " x  \t\r\n" + std::string(kScanHeadBytes + 5, ' ') + "Upload /\n";
+  for (const size_t most : {size_t{1000}, size_t{70000}}) {
+    SCOPED_TRACE(most);
+    std::vector<ScannedBlock> blocks;
+    const std::vector<ScannedLine> lines = ScanLines(text, most, &blocks);
+    ASSERT_EQ(lines.size(), 3u);
+    const ScannedLine& header = lines[0];
+    EXPECT_EQ(header.line_class, ScanClass::kHeader);
+    EXPECT_EQ(header.value, (ByteRange{9, 9 + name.size() + 5}));
+    EXPECT_EQ(header.bytes.end, 9 + name.size() + 13);
+    EXPECT_EQ(header.head, text.substr(0, kScanHeadBytes));
+    EXPECT_FALSE(header.HeadHoldsAll(header.value));
+    EXPECT_EQ(header.Text(header.value), name.substr(0, kScanHeadBytes - 9));
+    const ScannedLine& info = lines[1];
+    EXPECT_EQ(info.end, ScanEnd::kCrLf);
+    EXPECT_EQ(info.value, (ByteRange{header.next + 7, header.next + 7 + desc.size() + 2}));
+    EXPECT_EQ(info.bytes.end, info.value.end + 3);
+    const ScannedLine& upload = lines[2];
+    EXPECT_EQ(upload.line_class, ScanClass::kOther);  // the word lies past the head
+    EXPECT_EQ(upload.word.begin, info.next + kScanHeadBytes + 5);
+    EXPECT_EQ(upload.value.size(), 1u);
+    EXPECT_EQ(upload.Text(upload.word), "");
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].name, name.substr(0, kScanHeadBytes - 9));
+    ASSERT_EQ(blocks[0].info.size(), 1u);
+    EXPECT_EQ(blocks[0].info[0].text.size(), kScanHeadBytes - 7);
+  }
+}
+
+TEST(ScannerTest, AHugeLineStreamsThroughBoundedMemory) {
+  const size_t huge = size_t{4} << 20;
+  const std::string text = "FileArea A\n  Desc " + std::string(huge, 'x') + "\nEnd\n";
+  const LargestAllocation allocation;
+  std::vector<ScannedBlock> blocks;
+  const std::vector<ScannedLine> lines = ScanLines(text, text.size(), &blocks);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].value.size(), huge);
+  EXPECT_LT(allocation.bytes(), huge / 32);
+}
+
+TEST(ScannerTest, AReadErrorReachesTheCaller) {
+  Scanner scanner([](char*, size_t) -> size_t { throw FatalError(error::kDeviceIo); });
+  ScannedLine line;
+  try {
+    scanner.Next(line);
+    ADD_FAILURE() << "no error";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.number(), error::kDeviceIo);
+  }
+}
+
+}  // namespace
+}  // namespace varnock
