@@ -9,6 +9,9 @@ namespace varnock {
 extern const Command kAddCommand;    // varnock add
 extern const Command kListCommand;   // varnock list
 extern const Command kCheckCommand;  // varnock check
+extern const Command kSetCommand;    // varnock set
+extern const Command kRemoveCommand; // varnock remove
+extern const Command kAreasCommand;  // varnock areas
 
 }  // namespace varnock
 

@@ -36,7 +36,9 @@ constexpr std::string_view kHelp =
     "Example, before the BBS compiles its control file:\n"
     "  varnock check && silt max\n";
 
-const std::array<const Command*, 3> kCommands = {&kAddCommand, &kListCommand, &kCheckCommand};
+const std::array<const Command*, 6> kCommands = {&kAddCommand,   &kListCommand,
+                                                 &kCheckCommand, &kSetCommand,
+                                                 &kRemoveCommand, &kAreasCommand};
 
 int Run(const Command& command, std::span<const std::string_view> args, std::ostream& err) {
   // A reader that went away (varnock list | head) is a failed write with

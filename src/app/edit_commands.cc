@@ -1,0 +1,259 @@
+// varnock set and varnock remove: one area's block changed or taken out of
+// the control file under its lock, by an atomic replace that keeps every
+// other byte.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_list.h"
+#include "app/command_support.h"
+#include "areas/area_edit.h"
+#include "areas/area_rules.h"
+#include "areas/scanner.h"
+#include "base/printable.h"
+#include "base/unified_diff.h"
+#include "files/locked_file.h"
+#include "files/make_dirs.h"
+#include "files/output.h"
+#include "files/path_map.h"
+
+namespace varnock {
+namespace {
+
+constexpr std::string_view kSetUsage =
+    "usage: varnock set NAME [--name NEW] [--access LEVEL] [--desc TEXT] [--download DIR]\n"
+    "                   [--upload DIR] [--dry-run] [--force] [--mkdir] [--config FILE]\n";
+constexpr std::string_view kRemoveUsage =
+    "usage: varnock remove NAME [--dry-run] [--config FILE]\n";
+
+constexpr std::array<OptionSpec, 10> kSetOptions = {{{"--name", true},
+                                                     {"--access", true},
+                                                     {"--desc", true},
+                                                     {"--download", true},
+                                                     {"--upload", true},
+                                                     {"--dry-run", false},
+                                                     {"--force", false},
+                                                     {"--mkdir", false},
+                                                     {"--config", true},
+                                                     {"--help", false}}};
+constexpr std::array<OptionSpec, 3> kRemoveOptions = {
+    {{"--dry-run", false}, {"--config", true}, {"--help", false}}};
+
+struct FieldOption {
+  AreaField field;
+  std::string_view option;
+};
+
+constexpr std::array<FieldOption, 5> kFieldOptions = {{
+    {AreaField::kAreaName, "--name"},
+    {AreaField::kAccessLevel, "--access"},
+    {AreaField::kDescription, "--desc"},
+    {AreaField::kDownloadDir, "--download"},
+    {AreaField::kUploadDir, "--upload"},
+}};
+
+// Says why value cannot be taken, if so.
+bool RefuseUntypable(AreaField field, std::string_view value, std::ostream& err) {
+  if (!Untypable(value)) return false;
+  err << "varnock: " << FieldName(field)
+      << " holds a control character or more than 255 characters, which the dialogue cannot "
+         "take\n";
+  return true;
+}
+
+int Refuse(std::ostream& err, std::string_view path, std::string_view message) {
+  Say(err, "varnock: " + Typed(path) + ": " + Typed(message));
+  return kRefused;
+}
+
+// Prints each problem (as a warning when forced); false when they refuse.
+bool ReportProblems(const std::vector<std::string>& problems, bool force, std::ostream& err) {
+  for (const std::string& problem : problems) {
+    Say(err, std::string("varnock: ") + (force ? "warning: " : "") + problem);
+  }
+  if (problems.empty() || force) return true;
+  err << "varnock: nothing written (--force writes the values as given)\n";
+  return false;
+}
+
+bool IsDirectoryField(AreaField field) {
+  return field == AreaField::kDownloadDir || field == AreaField::kUploadDir;
+}
+
+// Makes the directory where Maximus will look for value, saying so.
+void MakeDirectory(std::string_view value, const Config& config, MadeDirectories& made,
+                   std::ostream& err) {
+  if (value.empty()) return;
+  for (const std::string& path : made.Make(MaximusDirectory(value, config))) {
+    Say(err, "varnock: made directory " + Typed(path));
+  }
+}
+
+// Why the file cannot be replaced by a rename: its other hard links would
+// keep the old content.
+std::string HardLinkRefusal(const LockedFile& file) {
+  struct stat status;
+  if (stat(file.host_path().c_str(), &status) != 0 || status.st_nlink <= 1) return {};
+  return "the file has " + std::to_string(status.st_nlink) +
+         " hard links, which a replace would split; nothing written";
+}
+
+// The control file, read whole under its lock: what an edit starts from.
+struct LockedText {
+  explicit LockedText(const Config& config)
+      : file(MapPath(config.ControlFilePath()), LockedFile::Create::kNever) {
+    if (!file.exists()) throw FatalError(error::kFileNotFound).set_path(file.host_path());
+    text = file.ReadAll();
+    blocks = ScanBlocks(text);
+  }
+
+  LockedFile file;
+  std::string text;
+  std::vector<ScannedBlock> blocks;
+};
+
+std::optional<AreaChanges> ChangesOf(const ParsedArgs& args, std::ostream& err) {
+  AreaChanges changes;
+  bool any = false;
+  bool refused = false;
+  for (const FieldOption& field : kFieldOptions) {
+    if (!args.Has(field.option)) continue;
+    any = true;
+    changes[field.field] = args.Value(field.option);
+    refused = RefuseUntypable(field.field, *changes[field.field], err) || refused;
+  }
+  if (!any) {
+    UsageError(err, "set", "no value to set: give --name, --access, --desc, --download or --upload",
+               kSetUsage);
+    return std::nullopt;
+  }
+  if (refused) return AreaChanges{};
+  return changes;
+}
+
+// The rule set's problems of the changed lines: each value by itself, the
+// length of the line it makes, and a new name already taken by another area.
+std::vector<std::string> EditProblems(const LockedText& locked, const ScannedBlock& block,
+                                      const BlockEdit& edit) {
+  std::vector<std::string> problems;
+  for (const ChangedLine& line : edit.lines) {
+    for (std::string& problem : ValueProblems(line.field, line.value, ValueLength::kNotChecked)) {
+      problems.push_back(std::move(problem));
+    }
+    if (line.line.size() > kMaxLineLength) problems.push_back(LongLineProblem(line.line.size()));
+    if (line.field != AreaField::kAreaName) continue;
+    const std::string full = block.division.empty() ? line.value : block.division + "." + line.value;
+    for (const ScannedBlock& other : locked.blocks) {
+      if (&other != &block && SameAreaName(other.FullName(), full)) {
+        problems.push_back(DuplicateNameProblem(other.header_line));
+        break;
+      }
+    }
+  }
+  return problems;
+}
+
+// What --mkdir and the softer findings make of the changed directories.
+void DirectoriesAndWarnings(const BlockEdit& edit, const Config& config, const ParsedArgs& args,
+                            MadeDirectories& made, std::ostream& err) {
+  WarningContext context(config);
+  for (const ChangedLine& line : edit.lines) {
+    if (args.Has("--mkdir") && !args.Has("--dry-run") && IsDirectoryField(line.field)) {
+      MakeDirectory(line.value, config, made, err);
+    }
+    for (const std::string& warning : ValueWarnings(line.field, line.value, context)) {
+      Say(err, "varnock: warning: " + warning);
+    }
+  }
+}
+
+// The old and the new text as diff -u shows them, labelled with the path.
+// Into a pipe the lines go as they are, so that the diff applies as a
+// patch; on a terminal each line's bytes are shown as signs.
+void PrintDiff(const LockedText& locked, const std::string& new_text) {
+  const std::string label = Typed(locked.file.host_path());
+  const std::string diff = UnifiedDiff(locked.text, new_text, label, label);
+  Output out(STDOUT_FILENO, "standard output");
+  if (isatty(STDOUT_FILENO) != 1) {
+    out.Write(diff);
+  } else {
+    const bool utf8 = Utf8Environment();
+    for (size_t at = 0; at < diff.size();) {
+      const size_t lf = std::min(diff.find('\n', at), diff.size());
+      out.Write(Printable(std::string_view(diff).substr(at, lf - at), utf8));
+      out.Write('\n');
+      at = lf + 1;
+    }
+  }
+  out.Flush();
+}
+
+// Puts new_text in place of the file (or, on a dry run, shows the change);
+// a status of 1 when the file cannot be replaced faithfully.
+int Finish(LockedText& locked, const std::string& new_text, const ParsedArgs& args,
+           std::ostream& err) {
+  if (const std::string refusal = HardLinkRefusal(locked.file); !refusal.empty()) {
+    return Refuse(err, locked.file.host_path(), refusal);
+  }
+  locked.file.CheckReplaceable();
+  if (args.Has("--dry-run")) {
+    PrintDiff(locked, new_text);
+  } else if (new_text != locked.text) {
+    locked.file.Replace(new_text);
+  }
+  return 0;
+}
+
+// The changed block of new_text, as set prints it.
+void PrintBlock(const std::string& new_text, const ScannedBlock& block, const BlockEdit& edit) {
+  uint64_t size = block.bytes.size();
+  for (const Splice& splice : edit.splices) size = size + splice.text.size() - (splice.end - splice.begin);
+  Output out(STDOUT_FILENO, "standard output");
+  out.Write(std::string_view(new_text).substr(block.bytes.begin, size));
+  out.Flush();
+}
+
+int Set(const ParsedArgs& args, std::ostream& err) {
+  if (args.operands.empty()) return UsageError(err, "set", "missing area NAME", kSetUsage);
+  const std::optional<AreaChanges> changes = ChangesOf(args, err);
+  if (!changes) return kUsage;
+  if (changes->values == AreaChanges{}.values) return kRefused;
+  const Config config = LoadSettings(args, err);
+  LockedText locked(config);
+  const std::string& name = args.operands[0];
+  const EditTarget target = FindEditTarget(locked.blocks, name, EditKind::kSet);
+  if (target.block == nullptr) return Refuse(err, locked.file.host_path(), target.refusal);
+  const BlockEdit edit = PlanSet(locked.text, *target.block, *changes);
+  if (!ReportProblems(EditProblems(locked, *target.block, edit), args.Has("--force"), err)) {
+    return kRefused;
+  }
+  MadeDirectories made;
+  DirectoriesAndWarnings(edit, config, args, made, err);
+  const std::string new_text = ApplySplices(locked.text, edit.splices);
+  if (const int status = Finish(locked, new_text, args, err)) return status;
+  made.Keep();
+  if (!args.Has("--dry-run")) PrintBlock(new_text, *target.block, edit);
+  return 0;
+}
+
+int Remove(const ParsedArgs& args, std::ostream& err) {
+  if (args.operands.empty()) return UsageError(err, "remove", "missing area NAME", kRemoveUsage);
+  const Config config = LoadSettings(args, err);
+  LockedText locked(config);
+  const EditTarget target = FindEditTarget(locked.blocks, args.operands[0], EditKind::kRemove);
+  if (target.block == nullptr) return Refuse(err, locked.file.host_path(), target.refusal);
+  return Finish(locked, ApplySplices(locked.text, {PlanRemove(locked.text, *target.block)}), args,
+                err);
+}
+
+}  // namespace
+
+const Command kSetCommand = {"set", kSetOptions, kSetUsage, 1, Set};
+const Command kRemoveCommand = {"remove", kRemoveOptions, kRemoveUsage, 1, Remove};
+
+}  // namespace varnock
