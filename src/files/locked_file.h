@@ -62,7 +62,8 @@ class LockedFile {
   // end, synced to the disk. On a failure the file is put back as it was
   // (its old length and the bytes from offset on) and FatalError is thrown.
   // Signals that end the program are held back meanwhile. The file keeps its
-  // inode, owner and mode. Finishes the object: nothing more may be written.
+  // inode, owner and mode. Finishes the object: nothing more may be written
+  // (FatalError), nor to a file that Create::kNever found missing.
   void WriteAt(off_t offset, std::string_view text);
 
   // Whether the whole file can be replaced faithfully; throws FatalError
@@ -80,6 +81,7 @@ class LockedFile {
   // leaves the old file and no temporary file; a failure to sync the
   // directory after the rename is reported (FatalError) although the new
   // content is in place. Calls CheckReplaceable first. Finishes the object.
+  // Tests make its steps fail through files/locked_file_testing.h.
   void Replace(std::string_view content);
 
   // What temporary files of a replace end in, after the file's own name and

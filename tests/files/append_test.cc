@@ -239,6 +239,29 @@ class HeldLock {
   bool locked_ = false;
 };
 
+TEST_F(AppendTest, FailedAppendsKeepNoDescriptor) {
+  const std::string fifo = dir_.Path("FIFO");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const std::string read_only = dir_.Path("RO.CTL");
+  WriteBytes(read_only, "Area 1\r\n");
+  ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
+  const auto open_descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto before = open_descriptors();
+  for (const std::string& path : {fifo, read_only}) {
+    for (int round = 0; round < 3; ++round) {
+      EXPECT_EQ(AppendError(path), error::kPathFileAccess) << path;
+    }
+  }
+  EXPECT_EQ(open_descriptors(), before);
+  // Only the superuser's append opens the read-only file, and locks it.
+  if (geteuid() == 0) {
+    HeldLock other(read_only);
+    EXPECT_TRUE(other.locked()) << "the lock was given back";
+  }
+}
+
 TEST_F(AppendTest, ALockThatDoesNotComeInTimeIsPermissionDenied) {
   const std::string before = "Area 1\r\nEnd Area\r\n";
   WriteBytes(path_, before);
