@@ -1,5 +1,6 @@
 #include "areas/control_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -235,12 +236,13 @@ Scanner::ReadFn UpToCtrlZ(Scanner::ReadFn read) {
   };
 }
 
-// The line's head without its NULs, which the check passes over.
-void HeadText(const ScannedLine& line, std::string& text) {
-  text.clear();
-  for (const char c : line.head) {
-    if (c != '\0') text += c;
-  }
+// The line's head without its NULs, which the check passes over; scratch
+// holds it when there are any.
+std::string_view HeadText(const ScannedLine& line, std::string& scratch) {
+  if (line.head.find('\0') == std::string::npos) return line.head;
+  scratch = line.head;
+  scratch.erase(std::remove(scratch.begin(), scratch.end(), '\0'), scratch.end());
+  return scratch;
 }
 
 }  // namespace
@@ -250,11 +252,10 @@ CheckCounts CheckControlFile(Scanner::ReadFn read, const Config& config,
   ControlCheck check(config, report);
   Scanner scanner(UpToCtrlZ(std::move(read)));
   ScannedLine line;
-  std::string text;
+  std::string scratch;
   bool crlf = false;
   while (scanner.Next(line)) {
-    HeadText(line, text);
-    check.Line(line.number, text, line.length());
+    check.Line(line.number, HeadText(line, scratch), line.length());
     if (!crlf && line.end == ScanEnd::kCrLf) check.CrLf(line.number);
     crlf = crlf || line.end == ScanEnd::kCrLf;
   }

@@ -1,0 +1,141 @@
+// Properties of the control-file scanner on any input: the lines tile the
+// input (every byte belongs to exactly one line or its line end), numbered
+// from 1; each line's ranges nest inside it and hold what they promise
+// (blanks before the word, a value without blanks at its ends or a comment
+// in it); the head is the line's first bytes; the blocks lie in the file
+// in order, each from a header to its End or before what closed it; reads
+// of any size give the same lines and blocks as ScanBlocks.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "areas/scanner.h"
+#include "check.h"
+
+namespace {
+
+using varnock::ByteRange;
+using varnock::ScanClass;
+using varnock::ScanEnd;
+using varnock::ScannedBlock;
+using varnock::ScannedLine;
+using varnock::fuzz::Check;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool BeginsComment(char c) { return c == ';' || c == '%'; }
+
+bool Within(ByteRange inner, ByteRange outer) {
+  return inner.begin <= inner.end && outer.begin <= inner.begin && inner.end <= outer.end;
+}
+
+std::string_view Bytes(std::string_view input, ByteRange range) {
+  return input.substr(range.begin, range.size());
+}
+
+bool All(std::string_view text, bool (*test)(char)) {
+  return std::all_of(text.begin(), text.end(), test);
+}
+
+void CheckEnd(std::string_view input, const ScannedLine& line) {
+  const uint64_t end = line.bytes.end;
+  switch (line.end) {
+    case ScanEnd::kNone: Check(end == input.size() && line.next == end); break;
+    case ScanEnd::kLf:
+      Check(line.next == end + 1 && input[end] == '\n');
+      Check(line.bytes.empty() || input[end - 1] != '\r');
+      break;
+    case ScanEnd::kCrLf:
+      Check(line.next == end + 2 && input[end] == '\r' && input[end + 1] == '\n');
+      break;
+  }
+}
+
+void CheckRanges(std::string_view input, const ScannedLine& line) {
+  Check(Within(line.indent, line.bytes) && line.indent.begin == line.bytes.begin);
+  Check(Within(line.word, line.bytes) && line.word.begin == line.indent.end);
+  Check(Within(line.value, line.bytes) && line.value.begin >= line.word.end);
+  Check(All(Bytes(input, line.indent), IsBlank));
+  const std::string_view word = Bytes(input, line.word);
+  const std::string_view value = Bytes(input, line.value);
+  Check(std::none_of(word.begin(), word.end(), IsBlank));
+  Check(std::none_of(value.begin(), value.end(), BeginsComment));
+  Check(value.empty() || (!IsBlank(value.front()) && !IsBlank(value.back())));
+  const std::string_view rest = Bytes(input, {line.indent.end, line.bytes.end});
+  if (line.line_class == ScanClass::kEmpty) Check(rest.empty());
+  if (line.line_class == ScanClass::kComment) Check(!rest.empty() && BeginsComment(rest[0]));
+  if (!word.empty()) {
+    Check(All(Bytes(input, {line.word.end, line.value.begin}), IsBlank));
+    // The value ends at the line's end or where a comment begins, after
+    // blanks only.
+    const std::string_view after = Bytes(input, {line.value.end, line.bytes.end});
+    const size_t comment = std::min(after.find(';'), after.find('%'));
+    Check(All(after.substr(0, comment), IsBlank));
+  }
+}
+
+void CheckLines(std::string_view input, const std::vector<ScannedLine>& lines) {
+  uint64_t at = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const ScannedLine& line = lines[i];
+    Check(line.number == static_cast<long>(i + 1) && line.bytes.begin == at);
+    Check(line.bytes.end <= input.size());
+    const std::string_view bytes = Bytes(input, line.bytes);
+    Check(bytes.find('\n') == std::string_view::npos);
+    Check(line.head == bytes.substr(0, varnock::kScanHeadBytes));
+    CheckEnd(input, line);
+    CheckRanges(input, line);
+    at = line.next;
+  }
+  Check(at == input.size());
+}
+
+void CheckBlocks(const std::vector<ScannedBlock>& blocks, const std::vector<ScannedLine>& lines) {
+  uint64_t after = 0;
+  for (const ScannedBlock& block : blocks) {
+    Check(!block.lines.empty() && block.lines.front() == block.header_line);
+    const ScannedLine& header = lines[block.header_line - 1];
+    Check(header.line_class == ScanClass::kHeader && header.dialect == block.dialect);
+    Check(block.name == varnock::HeaderName(header));
+    Check(block.bytes.begin == header.bytes.begin && block.bytes.begin >= after);
+    for (size_t i = 1; i < block.lines.size(); ++i) {
+      Check(block.lines[i] == block.lines[i - 1] + 1);
+      Check(lines[block.lines[i] - 1].line_class != ScanClass::kHeader);
+    }
+    const ScannedLine& last = lines[block.lines.back() - 1];
+    Check(block.bytes.end == last.next);
+    Check(block.end_line == 0 ? last.line_class != ScanClass::kEnd
+                              : block.end_line == last.number &&
+                                    last.line_class == ScanClass::kEnd);
+    // Without an End, the next line is a header or there is none.
+    if (block.end_line == 0 && last.number < static_cast<long>(lines.size())) {
+      Check(lines[last.number].line_class == ScanClass::kHeader);
+    }
+    after = block.bytes.end;
+  }
+}
+
+std::vector<ScannedLine> Scan(varnock::Scanner& scanner) {
+  std::vector<ScannedLine> lines;
+  for (ScannedLine line; scanner.Next(line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  // Reads of 1 to 16 bytes, from the first byte, which the file keeps.
+  const size_t most = size > 0 ? 1 + data[0] % 16 : 1;
+  std::vector<ScannedBlock> blocks;
+  varnock::Scanner streamed(varnock::ReadFromString(input, most),
+                            [&blocks](const ScannedBlock& block) { blocks.push_back(block); });
+  const std::vector<ScannedLine> lines = Scan(streamed);
+  CheckLines(input, lines);
+  CheckBlocks(blocks, lines);
+  varnock::Scanner whole = varnock::Scanner::FromString(input);
+  Check(Scan(whole) == lines);
+  Check(varnock::ScanBlocks(input) == blocks);
+  return 0;
+}
