@@ -25,7 +25,18 @@ void AppendHex(std::string& out, std::string_view prefix, unsigned value) {
 // valid UTF-8 as its code page 437 sign.
 template <typename Escape>
 std::string Escaped(std::string_view bytes, std::string out, Escape escape) {
+  out.reserve(out.size() + bytes.size() + 2);
   while (!bytes.empty()) {
+    // Printable ASCII other than the two that JSON and the tab-separated
+    // form escape goes out in runs.
+    size_t plain = 0;
+    while (plain < bytes.size() && bytes[plain] >= ' ' && bytes[plain] <= '~' &&
+           bytes[plain] != '"' && bytes[plain] != '\\') {
+      ++plain;
+    }
+    out.append(bytes.data(), plain);
+    bytes.remove_prefix(plain);
+    if (bytes.empty()) break;
     const Utf8Char c = DecodeUtf8(bytes);
     if (c.size == 0) {
       out += Cp437Glyph(static_cast<uint8_t>(bytes.front()));
