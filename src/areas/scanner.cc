@@ -10,6 +10,9 @@
 namespace varnock {
 namespace {
 
+// The buffer starts small, for the many small files, and grows while
+// reads fill it.
+constexpr size_t kFirstBufferSize = 4 * 1024;
 constexpr size_t kBufferSize = 64 * 1024;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -132,7 +135,8 @@ std::string_view HeaderName(const ScannedLine& header) {
 struct Scanner::State {
   ReadFn read;
   BlockFn on_block;
-  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  std::unique_ptr<char[]> buffer;
+  size_t capacity = 0;
   size_t pos = 0;
   size_t end = 0;
   bool eof = false;
@@ -165,8 +169,12 @@ struct Scanner::State {
 
 bool Scanner::State::Fill() {
   if (eof) return false;
+  if (capacity == 0 || (end == capacity && capacity < kBufferSize)) {
+    capacity = capacity == 0 ? kFirstBufferSize : kBufferSize;
+    buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  }
   pos = 0;
-  end = std::min(read(buffer.get(), kBufferSize), kBufferSize);
+  end = std::min(read(buffer.get(), capacity), capacity);
   eof = end == 0;
   return !eof;
 }
