@@ -94,16 +94,15 @@ void CheckLines(std::string_view input, const std::vector<ScannedLine>& lines) {
 void CheckBlocks(const std::vector<ScannedBlock>& blocks, const std::vector<ScannedLine>& lines) {
   uint64_t after = 0;
   for (const ScannedBlock& block : blocks) {
-    Check(!block.lines.empty() && block.lines.front() == block.header_line);
+    Check(block.last_line >= block.header_line);
     const ScannedLine& header = lines[block.header_line - 1];
     Check(header.line_class == ScanClass::kHeader && header.dialect == block.dialect);
     Check(block.name == varnock::HeaderName(header));
     Check(block.bytes.begin == header.bytes.begin && block.bytes.begin >= after);
-    for (size_t i = 1; i < block.lines.size(); ++i) {
-      Check(block.lines[i] == block.lines[i - 1] + 1);
-      Check(lines[block.lines[i] - 1].line_class != ScanClass::kHeader);
+    for (long number = block.header_line + 1; number <= block.last_line; ++number) {
+      Check(lines[number - 1].line_class != ScanClass::kHeader);
     }
-    const ScannedLine& last = lines[block.lines.back() - 1];
+    const ScannedLine& last = lines[block.last_line - 1];
     Check(block.bytes.end == last.next);
     Check(block.end_line == 0 ? last.line_class != ScanClass::kEnd
                               : block.end_line == last.number &&

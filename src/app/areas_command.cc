@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,41 +21,47 @@ constexpr std::array<OptionSpec, 3> kAreasOptions = {
     {{"--json", false}, {"--config", true}, {"--help", false}}};
 
 // The value Maximus keeps of lines: the last one's; none without a line.
-std::optional<std::string> StoredValue(const std::vector<BlockValue>& lines) {
-  if (lines.empty()) return std::nullopt;
-  return lines.back().text;
+const std::string* StoredValue(const std::vector<BlockValue>& lines) {
+  return lines.empty() ? nullptr : &lines.back().text;
 }
 
-struct AreaRow {
-  long line;
-  std::string name;
-  std::array<std::optional<std::string>, 4> values;  // access, desc, download, upload
-};
-
-AreaRow RowOf(const ScannedBlock& block) {
-  return {block.header_line,
-          block.FullName(),
-          {StoredValue(block.access), StoredValue(block.info), StoredValue(block.download),
-           StoredValue(block.upload)}};
+// The stored values of block in the order they are listed: access level,
+// description, download and upload directory.
+std::array<const std::string*, 4> ValuesOf(const ScannedBlock& block) {
+  return {StoredValue(block.access), StoredValue(block.info), StoredValue(block.download),
+          StoredValue(block.upload)};
 }
 
-std::string TsvLine(const AreaRow& row) {
-  std::string line = std::to_string(row.line) + "\t" + TsvField(row.name);
-  for (const std::optional<std::string>& value : row.values) {
-    line += "\t" + TsvField(value.value_or(""));
+// block as one tab-separated line, appended to line.
+void AppendTsv(std::string& line, const ScannedBlock& block) {
+  line += std::to_string(block.header_line);
+  line += '\t';
+  AppendTsvField(line, block.FullName());
+  for (const std::string* value : ValuesOf(block)) {
+    line += '\t';
+    if (value != nullptr) AppendTsvField(line, *value);
   }
-  return line + "\n";
+  line += '\n';
 }
 
-std::string JsonLine(const AreaRow& row) {
-  static constexpr std::array<std::string_view, 4> kKeys = {"access", "desc", "download",
-                                                             "upload"};
-  std::string line = "{\"line\":" + std::to_string(row.line) + ",\"name\":" + JsonString(row.name);
+// block as one JSON object on a line of its own, appended to line.
+void AppendJson(std::string& line, const ScannedBlock& block) {
+  static constexpr std::array<std::string_view, 4> kKeys = {",\"access\":", ",\"desc\":",
+                                                             ",\"download\":", ",\"upload\":"};
+  line += "{\"line\":";
+  line += std::to_string(block.header_line);
+  line += ",\"name\":";
+  AppendJsonString(line, block.FullName());
+  const std::array<const std::string*, 4> values = ValuesOf(block);
   for (size_t i = 0; i < kKeys.size(); ++i) {
-    line += ",\"" + std::string(kKeys[i]) + "\":";
-    line += row.values[i] ? JsonString(*row.values[i]) : "null";
+    line += kKeys[i];
+    if (values[i] == nullptr) {
+      line += "null";
+    } else {
+      AppendJsonString(line, *values[i]);
+    }
   }
-  return line + "}\n";
+  line += "}\n";
 }
 
 int Areas(const ParsedArgs& args, std::ostream& err) {
@@ -64,13 +69,14 @@ int Areas(const ParsedArgs& args, std::ostream& err) {
   InputFile file(config.ControlFilePath());
   const bool json = args.Has("--json");
   Output out(STDOUT_FILENO, "standard output");
+  std::string line;
   Scanner scanner([&](char* buf, size_t size) { return file.Read(buf, size); },
                   [&](const ScannedBlock& block) {
-                    const AreaRow row = RowOf(block);
-                    out.Write(json ? JsonLine(row) : TsvLine(row));
+                    line.clear();
+                    json ? AppendJson(line, block) : AppendTsv(line, block);
+                    out.Write(line);
                   });
-  ScannedLine line;
-  while (scanner.Next(line)) {
+  for (ScannedLine scanned; scanner.Next(scanned);) {
   }
   out.Flush();
   return 0;

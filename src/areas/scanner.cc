@@ -27,34 +27,55 @@ enum class Phase { kIndent, kWord, kGap, kValue, kDone, kComment };
 // line's first byte; only the ranges are kept, so any length works.
 class LineRanges {
  public:
-  void Step(char c, uint64_t at) {
-    const bool blank = IsBlank(c);
-    switch (phase_) {
-      case Phase::kIndent:
-        if (blank) return;
-        indent_end_ = word_begin_ = at;
-        phase_ = BeginsComment(c) ? Phase::kComment : Phase::kWord;
-        return;
-      case Phase::kWord:
-        if (blank) word_end_ = at, phase_ = Phase::kGap;
-        return;
-      case Phase::kGap:
-        if (blank) return;
-        value_begin_ = value_end_ = at;
-        phase_ = BeginsComment(c) ? Phase::kDone : Phase::kValue;
-        if (phase_ == Phase::kValue) value_end_ = at + 1;
-        return;
-      case Phase::kValue:
-        if (BeginsComment(c)) {
-          phase_ = Phase::kDone;
-        } else if (!blank) {
-          value_end_ = at + 1;
+  // Follows the count bytes at bytes, the first of them at offset at of
+  // the line; a phase passes over its run of bytes in one loop.
+  void Feed(const char* bytes, size_t count, uint64_t at) {
+    // The phase is kept in a local while the bytes are followed: the
+    // compiler cannot tell that the bytes do not overlap this object.
+    Phase phase = phase_;
+    size_t i = 0;
+    while (i < count && phase != Phase::kDone && phase != Phase::kComment) {
+      switch (phase) {
+        case Phase::kIndent:
+          while (i < count && IsBlank(bytes[i])) ++i;
+          if (i == count) break;
+          indent_end_ = word_begin_ = at + i;
+          phase = BeginsComment(bytes[i]) ? Phase::kComment : Phase::kWord;
+          ++i;
+          break;
+        case Phase::kWord:
+          while (i < count && !IsBlank(bytes[i])) ++i;
+          if (i == count) break;
+          word_end_ = at + i;
+          phase = Phase::kGap;
+          ++i;
+          break;
+        case Phase::kGap:
+          while (i < count && IsBlank(bytes[i])) ++i;
+          if (i == count) break;
+          value_begin_ = value_end_ = at + i;
+          phase = BeginsComment(bytes[i]) ? Phase::kDone : Phase::kValue;
+          if (phase == Phase::kValue) value_end_ = at + i + 1;
+          ++i;
+          break;
+        case Phase::kValue: {
+          // The value runs to a comment or the end of these bytes; its end
+          // is its last byte that is no blank.
+          const std::string_view rest(bytes + i, count - i);
+          const size_t stop = std::min(rest.find(';'), rest.find('%'));
+          size_t last = std::min(stop, rest.size());
+          while (last > 0 && IsBlank(rest[last - 1])) --last;
+          if (last > 0) value_end_ = at + i + last;
+          if (stop != std::string_view::npos) phase = Phase::kDone;
+          i = count;
+          break;
         }
-        return;
-      case Phase::kDone:
-      case Phase::kComment:
-        return;
+        case Phase::kDone:
+        case Phase::kComment:
+          break;
+      }
     }
+    phase_ = phase;
   }
 
   // Fills line's ranges, for a line of length bytes from begin.
@@ -162,6 +183,7 @@ struct Scanner::State {
   void Classify(ScannedLine& line) const;
   void Place(const ScannedLine& line);
   void Open(const ScannedLine& line);
+  void ClearBlock();
   void Close(uint64_t end_offset);
   void BeginDivision(std::string_view name);
   void EndDivision();
@@ -183,7 +205,7 @@ void Scanner::State::Take(const char* bytes, size_t count, ScannedLine& line) {
   if (line.head.size() < kScanHeadBytes) {
     line.head.append(bytes, std::min(count, kScanHeadBytes - line.head.size()));
   }
-  for (size_t i = 0; i < count; ++i) ranges.Step(bytes[i], length + i);
+  ranges.Feed(bytes, count, length);
   length += count;
 }
 
@@ -250,7 +272,8 @@ void Scanner::State::Classify(ScannedLine& line) const {
   line.keyword = KeywordOf(words, line.dialect);
   // A header of either dialect begins a block; outside one a word of
   // Maximus 2 alone is read as Maximus 2's.
-  const Keyword other_keyword = KeywordOf(words, other);
+  const Keyword other_keyword =
+      line.keyword == Keyword::kUnknown ? KeywordOf(words, other) : Keyword::kUnknown;
   if (line.keyword == Keyword::kUnknown &&
       (!in_block || other_keyword == Keyword::kArea)) {
     line.keyword = other_keyword;
@@ -263,14 +286,27 @@ void Scanner::State::Open(const ScannedLine& line) {
   in_block = true;
   block_dialect = line.dialect;
   if (!on_block) return;
-  block = ScannedBlock();
+  ClearBlock();
   block.dialect = line.dialect;
   block.header_line = line.number;
   block.bytes.begin = line.bytes.begin;
   block.division = division;
   block.name = HeaderName(line);
   block.header = ValueOf(line);
-  block.lines.push_back(line.number);
+  block.last_line = line.number;
+}
+
+// Empties the block for the next one, keeping what its vectors and texts
+// hold room for, so that a scan of many blocks does not allocate afresh for
+// each.
+void Scanner::State::ClearBlock() {
+  block.end_line = 0;
+  block.bytes = {};
+  block.division.clear();
+  block.name.clear();
+  for (std::vector<BlockValue>* values : {&block.access, &block.info, &block.download, &block.upload}) {
+    values->clear();
+  }
 }
 
 void Scanner::State::Close(uint64_t end_offset) {
@@ -306,7 +342,7 @@ void Scanner::State::Place(const ScannedLine& line) {
   }
   if (in_block) {
     if (on_block) {
-      block.lines.push_back(line.number);
+      block.last_line = line.number;
       if (line.line_class == ScanClass::kValue) ValuesOf(block, line.keyword)->push_back(ValueOf(line));
       if (line.line_class == ScanClass::kEnd) block.end_line = line.number;
     }
@@ -348,7 +384,7 @@ bool Scanner::Next(ScannedLine& line) {
 std::vector<ScannedBlock> ScanBlocks(std::string_view text) {
   std::vector<ScannedBlock> blocks;
   Scanner scanner = Scanner::FromString(
-      text, [&blocks](const ScannedBlock& block) { blocks.push_back(block); });
+      text, [&blocks](ScannedBlock& block) { blocks.push_back(std::move(block)); });
   ScannedLine line;
   while (scanner.Next(line)) {
   }

@@ -102,8 +102,7 @@ struct ScannedBlock {
   // Every line of each value keyword in block order; more than one is a
   // block with a doubled keyword.
   std::vector<BlockValue> access, info, download, upload;
-  // The numbers of all its lines, from its header to its last, in order.
-  std::vector<long> lines;
+  long last_line = 0;  // its last line: the End line, or the one before the next header
   // The name Maximus gives the area: "DIVISION.NAME" inside a division.
   std::string FullName() const { return division.empty() ? name : division + "." + name; }
   bool operator==(const ScannedBlock&) const = default;
@@ -121,7 +120,8 @@ class Scanner {
   // Reads up to size bytes into buf; returns the count, 0 at the end.
   // Throws FatalError on a read error.
   using ReadFn = std::function<size_t(char* buf, size_t size)>;
-  using BlockFn = std::function<void(const ScannedBlock& block)>;
+  // May take the block's contents: the scanner starts the next one afresh.
+  using BlockFn = std::function<void(ScannedBlock& block)>;
 
   explicit Scanner(ReadFn read, BlockFn on_block = nullptr);
   // A scanner over text held in memory, which must outlive it.

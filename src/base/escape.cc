@@ -24,8 +24,7 @@ void AppendHex(std::string& out, std::string_view prefix, unsigned value) {
 // writes it, or as it is when escape returns false; a byte that is not
 // valid UTF-8 as its code page 437 sign.
 template <typename Escape>
-std::string Escaped(std::string_view bytes, std::string out, Escape escape) {
-  out.reserve(out.size() + bytes.size() + 2);
+void AppendEscaped(std::string& out, std::string_view bytes, Escape escape) {
   while (!bytes.empty()) {
     // Printable ASCII other than the two that JSON and the tab-separated
     // form escape goes out in runs.
@@ -47,7 +46,6 @@ std::string Escaped(std::string_view bytes, std::string out, Escape escape) {
     if (!escape(out, c.code_point, own)) out += own;
     bytes.remove_prefix(c.size);
   }
-  return out;
 }
 
 bool EscapeTsv(std::string& out, char32_t c, std::string_view own) {
@@ -85,10 +83,26 @@ bool EscapeJson(std::string& out, char32_t c, std::string_view) {
 
 }  // namespace
 
-std::string TsvField(std::string_view bytes) { return Escaped(bytes, {}, EscapeTsv); }
+void AppendTsvField(std::string& out, std::string_view bytes) {
+  AppendEscaped(out, bytes, EscapeTsv);
+}
+
+void AppendJsonString(std::string& out, std::string_view bytes) {
+  out += '"';
+  AppendEscaped(out, bytes, EscapeJson);
+  out += '"';
+}
+
+std::string TsvField(std::string_view bytes) {
+  std::string out;
+  AppendTsvField(out, bytes);
+  return out;
+}
 
 std::string JsonString(std::string_view bytes) {
-  return Escaped(bytes, "\"", EscapeJson) + '"';
+  std::string out;
+  AppendJsonString(out, bytes);
+  return out;
 }
 
 }  // namespace varnock

@@ -22,6 +22,11 @@ std::string TsvField(std::string_view bytes);
 // ("\u0000", "\u009b"). Always valid JSON, and valid UTF-8.
 std::string JsonString(std::string_view bytes);
 
+// The same, appended to out: a listing of many values makes one line at a
+// time without a text of its own for each value.
+void AppendTsvField(std::string& out, std::string_view bytes);
+void AppendJsonString(std::string& out, std::string_view bytes);
+
 }  // namespace varnock
 
 #endif  // VARNOCK_BASE_ESCAPE_H_

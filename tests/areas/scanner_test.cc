@@ -105,12 +105,16 @@ void ExpectBlocks(const std::vector<ScannedBlock>& got, const std::vector<Block>
     EXPECT_EQ(block.header_line, want[i].header_line);
     EXPECT_EQ(block.end_line, want[i].end_line);
     EXPECT_EQ(block.FullName(), want[i].full_name);
-    EXPECT_EQ(block.lines, want[i].lines);
+    std::vector<long> numbers;
+    for (long number = block.header_line; number <= block.last_line; ++number) {
+      numbers.push_back(number);
+    }
+    EXPECT_EQ(numbers, want[i].lines);
     EXPECT_EQ(ValuesOf(block), want[i].values);
-    ASSERT_FALSE(block.lines.empty());
+    ASSERT_FALSE(numbers.empty());
     EXPECT_EQ(block.header.line, block.header_line);
     EXPECT_EQ(block.bytes, (ByteRange{lines[block.header_line - 1].bytes.begin,
-                                      lines[block.lines.back() - 1].next}));
+                                      lines[block.last_line - 1].next}));
   }
 }
 
