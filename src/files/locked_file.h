@@ -57,6 +57,8 @@ class LockedFile {
   // Reads up to size bytes at the read position (from 0 on), for a
   // streaming reader; 0 at the end.
   size_t ReadNext(char* buf, size_t size);
+  // Puts the read position of ReadNext back at the start, for another pass.
+  void Rewind() { read_pos_ = 0; }
 
   // Writes text at offset (at most size()) and cuts the file at the text's
   // end, synced to the disk. On a failure the file is put back as it was
