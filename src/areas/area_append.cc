@@ -15,7 +15,7 @@ namespace varnock {
 namespace {
 
 // The problems of the locked file that accepted does not cover.
-std::vector<std::string> LockedProblems(LockedFile& file, std::string_view name,
+std::vector<std::string> LockedProblems(const LockedFile& file, std::string_view name,
                                         const AppendPoint& point, const Accepted& accepted) {
   std::vector<std::string> problems;
   if (const long line = FindAreaName(ReaderOf(file), name)) {
@@ -55,7 +55,7 @@ AppendOutcome AppendArea(const AreaEntry& entry, const Config& config,
   const Dialect dialect = DialectOf(config.MAXVER);
   LockedFile file(MapPath(config.ControlFilePath()),
                   options.dry_run ? LockedFile::Create::kNever : LockedFile::Create::kIfMissing);
-  const AppendPoint point = FindAppendPoint(ReaderOf(file));
+  const AppendPoint point = FindAppendPoint(file);
   AppendOutcome outcome;
   outcome.problems = LockedProblems(file, entry.AreaName, point, options.accepted);
   if (!outcome.problems.empty()) return outcome;

@@ -35,6 +35,9 @@ class CtrlZSearch {
     }
     text_after_ = text_after_ || bytes.find_first_not_of(kPadding) != std::string_view::npos;
   }
+  // Passes over count NULs: they hold no Ctrl-Z and no line, and behind a
+  // Ctrl-Z they are padding.
+  void SkipNuls(off_t count) { seen_ += count; }
   AppendPoint Result() const {
     if (!ctrl_z_) return {seen_, 0};
     if (text_after_) return {seen_, line_};
@@ -93,15 +96,40 @@ LineEnd LineEndAt(const LockedFile& file, off_t offset, LineEnd fallback) {
   return DetectLastLineEnd(tail, DetectLineEnd(file.Read(0, head_size), fallback));
 }
 
-ByteReader ReaderOf(LockedFile& file) {
-  file.Rewind();
-  return [&file](char* buf, size_t size) { return file.ReadNext(buf, size); };
+AppendPoint FindAppendPoint(const LockedFile& file) {
+  CtrlZSearch search;
+  off_t at = 0;
+  while (at < file.size()) {
+    const off_t data = file.DataFrom(at);
+    search.SkipNuls(data - at);
+    const std::string piece = file.Read(data, kReadPiece);
+    if (piece.empty()) break;
+    search.Feed(piece);
+    at = data + static_cast<off_t>(piece.size());
+  }
+  return search.Result();
+}
+
+ByteReader ReaderOf(const LockedFile& file) {
+  return [&file, at = off_t{0}](char* buf, size_t size) mutable -> size_t {
+    if (size == 0) return 0;
+    const off_t data = file.DataFrom(at);
+    if (data > at + 1) {
+      at = data;
+      buf[0] = '\0';
+      return 1;
+    }
+    const std::string piece = file.Read(at, size);
+    std::copy(piece.begin(), piece.end(), buf);
+    at += static_cast<off_t>(piece.size());
+    return piece.size();
+  };
 }
 
 std::string AppendLines(std::string_view path, const std::vector<std::string>& lines,
                         LineEnd new_file_end, std::chrono::milliseconds lock_wait) {
   LockedFile file(MapPath(path), LockedFile::Create::kIfMissing, lock_wait);
-  const off_t offset = FindAppendPoint(ReaderOf(file)).offset;
+  const off_t offset = FindAppendPoint(file).offset;
   const std::string text = JoinLines(lines, LineEndAt(file, offset, new_file_end));
   file.WriteAt(offset, text);
   return text;

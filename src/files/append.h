@@ -52,16 +52,21 @@ struct AppendPoint {
   long ctrl_z_line = 0;
 };
 
-// The append point of the bytes read gives, in one streamed pass.
+// The append point of the bytes read gives, in one streamed pass; its
+// offset counts the bytes as read gives them.
 AppendPoint FindAppendPoint(const ByteReader& read);
+// The append point of the open file, in one pass that passes over the
+// holes of a sparse file (NULs, which change nothing of it).
+AppendPoint FindAppendPoint(const LockedFile& file);
 
 // The line end an append at offset writes in file: that of the last line
 // end in the 4 KB before offset, else that of the file's first line end
 // before offset (DetectLineEnd), else fallback.
 LineEnd LineEndAt(const LockedFile& file, off_t offset, LineEnd fallback);
 
-// A ByteReader over file, from its start.
-ByteReader ReaderOf(LockedFile& file);
+// A ByteReader over file, from its start, for a scanner: a hole of a
+// sparse file reads as one NUL, as InputFile reads it.
+ByteReader ReaderOf(const LockedFile& file);
 
 // How long an append waits for another writer's lock on the file.
 constexpr std::chrono::milliseconds kAppendLockWait = kLockWait;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -180,6 +181,45 @@ TEST_F(AppendTest, ReadsTheWholeFileForItsFirstCtrlZ) {
     const std::string text = AppendLines(path_, kLines, LineEnd::kCrLf);
     EXPECT_EQ(text, Joined("\n"));
     EXPECT_EQ(ReadBytes(path_), (text_after ? before : head) + text);
+  }
+}
+
+// Writes each piece of text at its offset; what lies between is a hole.
+void WriteSparse(const std::string& path, const std::vector<std::pair<off_t, std::string>>& pieces,
+                 off_t size) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  for (const auto& [offset, text] : pieces) {
+    ASSERT_EQ(pwrite(fd, text.data(), text.size(), offset), static_cast<ssize_t>(text.size()));
+  }
+  ASSERT_EQ(ftruncate(fd, size), 0);
+  close(fd);
+}
+
+TEST_F(AppendTest, HolesOfASparseFileAreNulsInTheirPlace) {
+  constexpr off_t kMiB = 1 << 20;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<off_t, std::string>> pieces;
+    off_t size;
+    off_t kept;  // bytes that stay ahead of the text
+  };
+  const std::vector<Case> cases = {
+      {"a Ctrl-Z between holes", {{0, "Area A\n"}, {kMiB, "\x1A"}}, 2 * kMiB, kMiB},
+      {"text after a Ctrl-Z and a hole", {{0, "Area A\n"}, {kMiB, "\x1A"}, {3 * kMiB, "B\n"}},
+       3 * kMiB + 2, 3 * kMiB + 2},
+      {"a hole, then a Ctrl-Z glued to text",
+       {{0, "Area A\n"}, {kMiB, std::string("Area B\x1A\0\r\n", 10)}},
+       kMiB + 11, kMiB + 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSparse(path_, c.pieces, c.size);
+    const std::string before = ReadBytes(path_).value_or("");
+    ASSERT_EQ(before.size(), static_cast<size_t>(c.size));
+    const std::string text = AppendLines(path_, kLines, LineEnd::kCrLf);
+    EXPECT_EQ(text, Joined("\n"));
+    EXPECT_TRUE(ReadBytes(path_) == before.substr(0, static_cast<size_t>(c.kept)) + text);
   }
 }
 
