@@ -28,9 +28,11 @@ std::array<BlockLine, 7> BlockLayout(const AreaEntry& entry, Dialect dialect) {
            {std::string(words.end), nullptr}}};
 }
 
-std::vector<std::string> BlockLines(const AreaEntry& entry, Dialect dialect) {
+std::vector<std::string> BlockLines(const AreaEntry& entry, Dialect dialect,
+                                    UploadLine upload) {
   std::vector<std::string> lines(2);
   for (const BlockLine& line : BlockLayout(entry, dialect)) {
+    if (upload == UploadLine::kLeftOut && line.value == &entry.UploadDir) continue;
     lines.push_back(line.keyword);
     if (line.value != nullptr) lines.back() += *line.value;
   }
@@ -41,8 +43,9 @@ LineEnd NewFileLineEnd(Dialect dialect) {
   return dialect == Dialect::kMaximus3 ? LineEnd::kLf : LineEnd::kCrLf;
 }
 
-std::string BlockText(const AreaEntry& entry, Dialect dialect, LineEnd line_end) {
-  return JoinLines(BlockLines(entry, dialect), line_end);
+std::string BlockText(const AreaEntry& entry, Dialect dialect, LineEnd line_end,
+                      UploadLine upload) {
+  return JoinLines(BlockLines(entry, dialect, upload), line_end);
 }
 
 }  // namespace varnock

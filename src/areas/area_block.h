@@ -22,9 +22,14 @@ struct BlockLine {
 
 std::array<BlockLine, 7> BlockLayout(const AreaEntry& entry, Dialect dialect);
 
+// Whether a block has its Upload line. An area without one takes no
+// uploads: Maximus stores an empty upload path.
+enum class UploadLine { kWritten, kLeftOut };
+
 // The lines appended for entry: two empty lines, then the seven block
-// lines, each value exactly as typed.
-std::vector<std::string> BlockLines(const AreaEntry& entry, Dialect dialect);
+// lines (six without the Upload line), each value exactly as typed.
+std::vector<std::string> BlockLines(const AreaEntry& entry, Dialect dialect,
+                                    UploadLine upload = UploadLine::kWritten);
 // The line end of a block appended to a control file that holds none yet
 // (new, empty, or without a line end): LF for Maximus 3, whose compiler on
 // Linux ends lines at LF only and would keep a CR in every value; CR LF for
@@ -32,7 +37,8 @@ std::vector<std::string> BlockLines(const AreaEntry& entry, Dialect dialect);
 LineEnd NewFileLineEnd(Dialect dialect);
 
 // The exact bytes appended: BlockLines, each ended by line_end.
-std::string BlockText(const AreaEntry& entry, Dialect dialect, LineEnd line_end);
+std::string BlockText(const AreaEntry& entry, Dialect dialect, LineEnd line_end,
+                      UploadLine upload = UploadLine::kWritten);
 
 }  // namespace varnock
 

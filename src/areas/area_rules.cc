@@ -211,11 +211,12 @@ std::vector<std::string> ValueWarnings(AreaField field, std::string_view value,
 }
 
 std::vector<AreaFinding> CheckArea(const AreaEntry& entry, const Config& config,
-                                   bool warnings) {
+                                   bool warnings, UploadLine upload) {
   std::vector<AreaFinding> findings;
   std::optional<WarningContext> context;
   if (warnings) context.emplace(config);
   for (const AreaField field : kFields) {
+    if (field == AreaField::kUploadDir && upload == UploadLine::kLeftOut) continue;
     const std::string& value = ValueOf(entry, field);
     for (std::string& problem : ValueProblems(field, value)) {
       findings.push_back({field, false, std::move(problem)});

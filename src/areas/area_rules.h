@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "areas/area_block.h"
 #include "areas/area_entry.h"
 #include "areas/scanner.h"
 #include "config/config.h"
@@ -101,8 +102,9 @@ std::vector<std::string> ValueWarnings(AreaField field, std::string_view value,
 // What the rule set finds in entry, to be appended to config's control
 // file in the dialect MAXVER selects: the problems, the name already being
 // in the control file among them, and with warnings also the softer findings.
+// A block without its Upload line has no upload value to judge.
 std::vector<AreaFinding> CheckArea(const AreaEntry& entry, const Config& config,
-                                   bool warnings);
+                                   bool warnings, UploadLine upload = UploadLine::kWritten);
 
 }  // namespace varnock
 

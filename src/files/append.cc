@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "files/locked_file.h"
@@ -12,22 +13,43 @@
 namespace varnock {
 namespace {
 
-constexpr off_t kTailBytes = 128;  // where a Ctrl-Z marks the append position
 constexpr char kCtrlZ = 0x1A;
+// What may follow a DOS end-of-file mark: more Ctrl-Z, NUL, CR and LF.
+constexpr std::string_view kPadding("\x1A\0\r\n", 4);
+constexpr size_t kReadPiece = 64 * 1024;
 
-// The line end of the open file's first line end; fallback when it has none.
-LineEnd LineEndOf(const LockedFile& file, LineEnd fallback) {
-  return DetectLineEnd(file.Read(0, kLineEndWindow + 1), fallback);
-}
+// Follows a file's bytes piece by piece: its first Ctrl-Z, that Ctrl-Z's
+// line, and whether anything but padding follows it.
+class CtrlZSearch {
+ public:
+  void Feed(std::string_view bytes) {
+    const off_t start = seen_;
+    seen_ += static_cast<off_t>(bytes.size());
+    if (!ctrl_z_) {
+      const size_t at = bytes.find(kCtrlZ);
+      const std::string_view before = bytes.substr(0, at);
+      line_ += static_cast<long>(std::count(before.begin(), before.end(), '\n'));
+      if (at == std::string_view::npos) return;
+      ctrl_z_ = start + static_cast<off_t>(at);
+      bytes.remove_prefix(at);
+    }
+    text_after_ = text_after_ || bytes.find_first_not_of(kPadding) != std::string_view::npos;
+  }
+  // Passes over count NULs: they hold no Ctrl-Z and no line, and behind a
+  // Ctrl-Z they are padding.
+  void SkipNuls(off_t count) { seen_ += count; }
+  AppendPoint Result() const {
+    if (!ctrl_z_) return {seen_, 0};
+    if (text_after_) return {seen_, line_};
+    return {*ctrl_z_, 0};
+  }
 
-// Where an append to file goes: at the first Ctrl-Z of its last kTailBytes,
-// else at its end.
-off_t AppendOffset(const LockedFile& file) {
-  const off_t size = file.size();
-  const off_t tail_start = size - std::min(size, kTailBytes);
-  const size_t ctrl_z = file.Read(tail_start, static_cast<size_t>(size - tail_start)).find(kCtrlZ);
-  return ctrl_z == std::string::npos ? size : tail_start + static_cast<off_t>(ctrl_z);
-}
+ private:
+  off_t seen_ = 0;
+  long line_ = 1;
+  std::optional<off_t> ctrl_z_;
+  bool text_after_ = false;
+};
 
 }  // namespace
 
@@ -36,6 +58,14 @@ LineEnd DetectLineEnd(std::string_view head, LineEnd fallback) {
   if (first == std::string_view::npos) return fallback;
   if (head[first] == '\n') return LineEnd::kLf;
   return first + 1 < head.size() && head[first + 1] == '\n' ? LineEnd::kCrLf : LineEnd::kCr;
+}
+
+LineEnd DetectLastLineEnd(std::string_view tail, LineEnd fallback) {
+  const size_t start = tail.size() - std::min(tail.size(), kLineEndWindow);
+  const size_t last = tail.find_last_of("\r\n");
+  if (last == std::string_view::npos || last < start) return fallback;
+  if (tail[last] == '\r') return LineEnd::kCr;
+  return last > 0 && tail[last - 1] == '\r' ? LineEnd::kCrLf : LineEnd::kLf;
 }
 
 std::string JoinLines(const std::vector<std::string>& lines, LineEnd line_end) {
@@ -50,18 +80,59 @@ std::string JoinLines(const std::vector<std::string>& lines, LineEnd line_end) {
   return text;
 }
 
+AppendPoint FindAppendPoint(const ByteReader& read) {
+  std::string piece(kReadPiece, '\0');
+  CtrlZSearch search;
+  while (const size_t got = read(piece.data(), piece.size())) {
+    search.Feed(std::string_view(piece).substr(0, got));
+  }
+  return search.Result();
+}
+
+LineEnd LineEndAt(const LockedFile& file, off_t offset, LineEnd fallback) {
+  const off_t tail_start = offset - std::min<off_t>(offset, kLineEndWindow + 1);
+  const std::string tail = file.Read(tail_start, static_cast<size_t>(offset - tail_start));
+  const size_t head_size = std::min<size_t>(kLineEndWindow + 1, static_cast<size_t>(offset));
+  return DetectLastLineEnd(tail, DetectLineEnd(file.Read(0, head_size), fallback));
+}
+
+AppendPoint FindAppendPoint(const LockedFile& file) {
+  CtrlZSearch search;
+  off_t at = 0;
+  while (at < file.size()) {
+    const off_t data = file.DataFrom(at);
+    search.SkipNuls(data - at);
+    const std::string piece = file.Read(data, kReadPiece);
+    if (piece.empty()) break;
+    search.Feed(piece);
+    at = data + static_cast<off_t>(piece.size());
+  }
+  return search.Result();
+}
+
+ByteReader ReaderOf(const LockedFile& file) {
+  return [&file, at = off_t{0}](char* buf, size_t size) mutable -> size_t {
+    if (size == 0) return 0;
+    const off_t data = file.DataFrom(at);
+    if (data > at + 1) {
+      at = data;
+      buf[0] = '\0';
+      return 1;
+    }
+    const std::string piece = file.Read(at, size);
+    std::copy(piece.begin(), piece.end(), buf);
+    at += static_cast<off_t>(piece.size());
+    return piece.size();
+  };
+}
+
 std::string AppendLines(std::string_view path, const std::vector<std::string>& lines,
                         LineEnd new_file_end, std::chrono::milliseconds lock_wait) {
   LockedFile file(MapPath(path), LockedFile::Create::kIfMissing, lock_wait);
-  const std::string text = JoinLines(lines, LineEndOf(file, new_file_end));
-  file.WriteAt(AppendOffset(file), text);
+  const off_t offset = FindAppendPoint(file).offset;
+  const std::string text = JoinLines(lines, LineEndAt(file, offset, new_file_end));
+  file.WriteAt(offset, text);
   return text;
-}
-
-LineEnd PlannedLineEnd(std::string_view path, LineEnd new_file_end) {
-  // Opened as the append would open it, so that it fails as the append would.
-  const LockedFile file(MapPath(path), LockedFile::Create::kNever);
-  return LineEndOf(file, new_file_end);
 }
 
 }  // namespace varnock

@@ -1,7 +1,11 @@
 #ifndef VARNOCK_FILES_APPEND_H_
 #define VARNOCK_FILES_APPEND_H_
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +17,9 @@ namespace varnock {
 // How the lines of a text file end.
 enum class LineEnd { kCrLf, kLf, kCr };
 
-// How many of a file's first bytes DetectLineEnd looks at: its first line
-// end is looked for in the first 4 KB, and one byte more tells whether a CR
-// at the window's end comes before an LF.
+// How many bytes a line end is looked for in: a file's first 4 KB (and one
+// byte more tells whether a CR at the window's end comes before an LF), or
+// the 4 KB before the place an append goes.
 constexpr size_t kLineEndWindow = 4096;
 
 // The line end of text whose first bytes (up to kLineEndWindow + 1) are
@@ -23,24 +27,59 @@ constexpr size_t kLineEndWindow = 4096;
 // or a CR not followed by LF); fallback when there is none there.
 LineEnd DetectLineEnd(std::string_view head, LineEnd fallback);
 
+// The line end of the last line end in tail, the bytes (up to
+// kLineEndWindow + 1) right before an append: an LF (CR LF with the CR
+// before it), or a CR with no LF after it; fallback when there is none in
+// its last kLineEndWindow bytes.
+LineEnd DetectLastLineEnd(std::string_view tail, LineEnd fallback);
+
 // Each line followed by the line end.
 std::string JoinLines(const std::vector<std::string>& lines, LineEnd line_end);
+
+// Reads up to size bytes into buf; returns the count, 0 at the end. Throws
+// FatalError on a read error.
+using ByteReader = std::function<size_t(char* buf, size_t size)>;
+
+// Where an append to a file goes. A file's first Ctrl-Z followed only by
+// padding (Ctrl-Z, NUL, CR and LF bytes) is a DOS end-of-file mark: the text
+// is written from it on and the padding is cut. Without one, or when other
+// text follows the first Ctrl-Z, the text goes at the very end and every
+// byte of the file stays.
+struct AppendPoint {
+  off_t offset = 0;
+  // The line (counted by LF, from 1) of a first Ctrl-Z with text after it,
+  // which Maximus 2 stops reading at; 0 when there is none.
+  long ctrl_z_line = 0;
+};
+
+// The append point of the bytes read gives, in one streamed pass; its
+// offset counts the bytes as read gives them.
+AppendPoint FindAppendPoint(const ByteReader& read);
+// The append point of the open file, in one pass that passes over the
+// holes of a sparse file (NULs, which change nothing of it).
+AppendPoint FindAppendPoint(const LockedFile& file);
+
+// The line end an append at offset writes in file: that of the last line
+// end in the 4 KB before offset, else that of the file's first line end
+// before offset (DetectLineEnd), else fallback.
+LineEnd LineEndAt(const LockedFile& file, off_t offset, LineEnd fallback);
+
+// A ByteReader over file, from its start, for a scanner: a hole of a
+// sparse file reads as one NUL, as InputFile reads it.
+ByteReader ReaderOf(const LockedFile& file);
 
 // How long an append waits for another writer's lock on the file.
 constexpr std::chrono::milliseconds kAppendLockWait = kLockWait;
 
 // Appends lines to the text file at path (mapped with MapPath), creating it
-// when missing, with the line ends the file already uses (DetectLineEnd;
-// new_file_end for a file that holds none). The text goes at the first
-// Ctrl-Z of the file's last 128 bytes, else at the end; bytes left behind it
-// are cut off. The file ends up either unchanged or holding the whole text,
-// flushed to the disk; it keeps its inode, owner and mode.
+// when missing, at its append point (FindAppendPoint) with the line end
+// LineEndAt gives there (new_file_end for a file that holds none). The file
+// ends up either unchanged or holding the whole text, flushed to the disk;
+// it keeps its inode, owner and mode.
 //
-// Writers exclude each other: from reading the file's length until the text
-// is synced or rolled back, the append holds an exclusive lock on the open
-// file (an open file description lock), waiting for it at most lock_wait,
-// and then makes sure the path still names the file it locked (an editor
-// may have saved a new one under that name), opening it again if not.
+// Writers exclude each other: from reading the file until the text is
+// synced or rolled back, the append holds the file locked (LockedFile),
+// waiting for it at most lock_wait.
 //
 // Returns the text written. A failure throws FatalError ("Path not found",
 // "Path/File access error", "Disk full", "Permission denied" when the lock
@@ -48,13 +87,6 @@ constexpr std::chrono::milliseconds kAppendLockWait = kLockWait;
 std::string AppendLines(std::string_view path, const std::vector<std::string>& lines,
                         LineEnd new_file_end,
                         std::chrono::milliseconds lock_wait = kAppendLockWait);
-
-// The line end AppendLines would write to the file at path as it stands
-// now, for a dry run: the file is opened for writing and locked as the
-// append would, but neither created nor written; new_file_end for a missing
-// file. Throws FatalError as the append's open would (a missing directory,
-// a file that is no file or is read-only, a lock that does not come).
-LineEnd PlannedLineEnd(std::string_view path, LineEnd new_file_end);
 
 }  // namespace varnock
 

@@ -371,6 +371,13 @@ size_t LockedFile::ReadNext(char* buf, size_t size) {
   }
 }
 
+off_t LockedFile::DataFrom(off_t offset) const {
+  if (!exists() || offset >= size_) return offset;
+  const off_t data = lseek(file_.get(), offset, SEEK_DATA);
+  if (data >= 0) return std::min(data, size_);
+  return errno == ENXIO ? size_ : offset;
+}
+
 void LockedFile::RequireWritable() const {
   if (finished_) {
     throw FatalError(error::kInternalError)

@@ -57,6 +57,10 @@ class LockedFile {
   // Reads up to size bytes at the read position (from 0 on), for a
   // streaming reader; 0 at the end.
   size_t ReadNext(char* buf, size_t size);
+  // The first offset from offset on that holds data: past a hole of a
+  // sparse file (SEEK_DATA); size() when only a hole follows; offset itself
+  // where the file system cannot tell.
+  off_t DataFrom(off_t offset) const;
 
   // Writes text at offset (at most size()) and cuts the file at the text's
   // end, synced to the disk. On a failure the file is put back as it was

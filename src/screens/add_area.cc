@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "areas/access_levels.h"
+#include "areas/area_append.h"
 #include "areas/area_entry.h"
 #include "areas/area_rules.h"
 #include "screens/block_screens.h"
@@ -151,14 +152,28 @@ std::string AskField(Console& console, const Config& config, const FieldPrompt& 
   }
 }
 
-// One line for each problem of the rule set, in light red; the preview
-// that follows is in the colour of the last prompt again.
-void ShowProblems(Console& console, const AreaEntry& entry, const Config& config) {
-  const std::vector<AreaFinding> problems = CheckArea(entry, config, false);
-  if (problems.empty()) return;
+// The problems of the values (the rule set) and of the control file.
+std::vector<std::string> ProblemsOf(const AreaEntry& entry, const Config& config) {
+  std::vector<std::string> problems;
+  for (AreaFinding& finding : CheckArea(entry, config, false)) {
+    problems.push_back(std::move(finding.message));
+  }
+  if (std::string problem = ControlFileProblem(config); !problem.empty()) {
+    problems.push_back(std::move(problem));
+  }
+  return problems;
+}
+
+// One line for each problem, in light red; the preview that follows is in
+// the colour of the last prompt again. Returns the problems shown.
+std::vector<std::string> ShowProblems(Console& console, const AreaEntry& entry,
+                                      const Config& config) {
+  std::vector<std::string> problems = ProblemsOf(entry, config);
+  if (problems.empty()) return problems;
   console.SetColour(kProblemColour);
-  for (const AreaFinding& problem : problems) console.PrintLine(problem.message);
+  for (const std::string& problem : problems) console.PrintLine(problem);
   console.SetColour(kPrompts.back().colour);
+  return problems;
 }
 
 // Waits for Y or N in either case; every other key is dropped.
@@ -178,12 +193,14 @@ bool AddArea(Console& console, const Config& config) {
   for (std::string_view line : kHeader) console.PrintLine(line);
   AreaEntry entry;
   for (const FieldPrompt& prompt : kPrompts) entry.*prompt.value = AskField(console, config, prompt);
-  ShowProblems(console, entry, config);
+  // A Y accepts the problems shown; one that turns up only under the
+  // lock keeps the block out.
+  Accepted accepted;
+  accepted.shown = ShowProblems(console, entry, config);
   ShowAreaBlock(console, entry, config);
   console.PrintText("Is this correct ? (Y or N) ");
   if (!Confirmed(console)) return false;
-  WriteAreaBlock(console, entry, config);
-  return true;
+  return WriteAreaBlock(console, entry, config, accepted);
 }
 
 void ShowFieldHelp(Console& console, AreaField field) {

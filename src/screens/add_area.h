@@ -11,7 +11,9 @@ class Console;
 struct Config;
 
 // The add-area dialogue: five prompts, the preview and the confirmation.
-// Returns true when a block was appended, false when the operator said N.
+// Returns true when a block was appended; false when the operator said N,
+// or when a problem not shown before the question (the name written to
+// the file meanwhile) kept the block out after the Y.
 bool AddArea(Console& console, const Config& config);
 
 // Clears the screen and shows the help screen of field.

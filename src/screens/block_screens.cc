@@ -1,11 +1,28 @@
 #include "screens/block_screens.h"
 
+#include <string>
+#include <vector>
+
 #include "areas/area_block.h"
 #include "config/config.h"
 #include "console/console.h"
-#include "files/append.h"
+#include "screens/list_areas.h"
 
 namespace varnock {
+namespace {
+
+constexpr int kProblemColour = 12;
+constexpr int kTextColour = 5;  // the colour of the last prompt and the preview
+
+// The problems that kept the block out of the file, then a key wait.
+void ShowRefusal(Console& console, const std::vector<std::string>& problems) {
+  console.SetColour(kProblemColour);
+  for (const std::string& problem : problems) console.PrintLine(problem);
+  console.SetColour(kTextColour);
+  WaitAnyKey(console);
+}
+
+}  // namespace
 
 void ShowAreaBlock(Console& console, const AreaEntry& entry, const Config& config) {
   for (int i = 0; i < 3; ++i) console.PrintLine("");
@@ -19,13 +36,20 @@ void ShowAreaBlock(Console& console, const AreaEntry& entry, const Config& confi
   }
 }
 
-void WriteAreaBlock(Console& console, const AreaEntry& entry, const Config& config) {
+bool WriteAreaBlock(Console& console, const AreaEntry& entry, const Config& config,
+                    const Accepted& accepted) {
   console.PrintLine("");
   console.PrintLine("Please wait ........ ");
-  const Dialect dialect = DialectOf(config.MAXVER);
-  AppendLines(config.ControlFilePath(), BlockLines(entry, dialect), NewFileLineEnd(dialect));
+  AppendOptions options;
+  options.accepted = accepted;
+  const AppendOutcome outcome = AppendArea(entry, config, options);
+  if (!outcome.problems.empty()) {
+    ShowRefusal(console, outcome.problems);
+    return false;
+  }
   console.PrintLine("All Done!!!!");
   console.BusyWait(1000);
+  return true;
 }
 
 }  // namespace varnock

@@ -1,6 +1,7 @@
 #ifndef VARNOCK_SCREENS_BLOCK_SCREENS_H_
 #define VARNOCK_SCREENS_BLOCK_SCREENS_H_
 
+#include "areas/area_append.h"
 #include "areas/area_entry.h"
 
 namespace varnock {
@@ -12,9 +13,14 @@ struct Config;
 // selects, in the colour in force. Keyword and value are separate print
 // items, so a long value starts a row of its own.
 void ShowAreaBlock(Console& console, const AreaEntry& entry, const Config& config);
-// Appends the block to the control file between "Please wait ........ " and
-// "All Done!!!!", then pauses. A file error throws FatalError.
-void WriteAreaBlock(Console& console, const AreaEntry& entry, const Config& config);
+// Appends the block to the control file (AppendArea) between "Please wait
+// ........ " and "All Done!!!!", then pauses; true then. When the locked
+// file holds a problem that accepted does not cover (the name appeared
+// meanwhile), nothing is written: the problems show in light red, then
+// "--- Press Any Key To Continue ---" waits for a key, and it returns
+// false. A file error throws FatalError.
+bool WriteAreaBlock(Console& console, const AreaEntry& entry, const Config& config,
+                    const Accepted& accepted = {});
 
 }  // namespace varnock
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,7 @@ TEST_F(AppendTest, FollowsTheLineEndsOfTheFile) {
     std::string_view expected;
   };
   const std::string window(kLineEndWindow - 1, 'x');  // a CR after it is the window's last byte
+  const std::string full(kLineEndWindow, 'x');         // fills a window without a line end
   const std::vector<Case> cases = {
       {"missing file, Maximus 2", std::nullopt, LineEnd::kCrLf, "\r\n"},
       {"missing file, Maximus 3", std::nullopt, LineEnd::kLf, "\n"},
@@ -71,25 +73,153 @@ TEST_F(AppendTest, FollowsTheLineEndsOfTheFile) {
       {"no line end, Maximus 2", "Area 1", LineEnd::kCrLf, "\r\n"},
       {"no line end, Maximus 3", "Area 1", LineEnd::kLf, "\n"},
       {"only a Ctrl-Z, Maximus 3", "\x1A", LineEnd::kLf, "\n"},
-      {"CR LF", "Area 1\r\nEnd Area\n", LineEnd::kLf, "\r\n"},
-      {"LF", "Area 1\nEnd Area\r\n", LineEnd::kCrLf, "\n"},
-      {"CR", "Area 1\rEnd Area\r\n", LineEnd::kLf, "\r"},
+      {"CR LF", "Area 1\r\nEnd Area\r\n", LineEnd::kLf, "\r\n"},
+      {"LF", "Area 1\nEnd Area\n", LineEnd::kCrLf, "\n"},
+      {"CR", "Area 1\rEnd Area\r", LineEnd::kLf, "\r"},
       {"CR, the last line without an end", "Area 1\rEnd Area", LineEnd::kCrLf, "\r"},
       {"CR as the file's last byte", "Area 1\r", LineEnd::kLf, "\r"},
       {"CR as the 4096th byte, then LF", window + "\r\nEnd Area\r\n", LineEnd::kLf, "\r\n"},
       {"CR as the 4096th byte, then more", window + "\rEnd Area\r", LineEnd::kLf, "\r"},
       {"LF as the 4096th byte", window + "\n", LineEnd::kCrLf, "\n"},
-      {"first line end after 4 KB", window + "x\n", LineEnd::kCrLf, "\r\n"},
+      {"no line end in the first or the last 4 KB", window + "x\n" + full, LineEnd::kCrLf,
+       "\r\n"},
+      // The last line end decides: it is the block's neighbour.
+      {"a CR LF comment first, LF lines after", "; note\r\nFileArea 1\nEnd FileArea\n",
+       LineEnd::kLf, "\n"},
+      {"LF first, CR LF last", "Area 1\nEnd Area\r\n", LineEnd::kLf, "\r\n"},
+      {"CR first, CR LF last", "Area 1\rEnd Area\r\n", LineEnd::kLf, "\r\n"},
+      {"CR LF first, the last line without an end", "Area 1\r\nEnd Area\nx", LineEnd::kCrLf,
+       "\n"},
+      {"the last LF 4096 bytes from the end", "Area 1\n\r\n" + window, LineEnd::kLf, "\r\n"},
+      {"the last LF 4097 bytes from the end: the first decides", "Area 1\n\r\n" + full,
+       LineEnd::kCrLf, "\n"},
+      {"a line end only after the first 4 KB", full + "\nEnd Area", LineEnd::kCrLf, "\n"},
+      // Padding behind a Ctrl-Z is cut, not looked at.
+      {"LF lines, CR LF padding after the Ctrl-Z", "Area 1\nEnd Area\n\x1A\r\n\r\n",
+       LineEnd::kCrLf, "\n"},
+      {"only padding, Maximus 3", "\x1A\r\n", LineEnd::kLf, "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(path_);
     if (c.before) WriteBytes(path_, *c.before);
     AppendLines(path_, kLines, c.new_file_end);
-    const std::string kept = c.before && c.before->ends_with('\x1A')
-                                 ? c.before->substr(0, c.before->size() - 1)
-                                 : c.before.value_or("");
+    // Each file here holds at most padding after its first Ctrl-Z.
+    const std::string kept = c.before.value_or("").substr(0, c.before.value_or("").find('\x1A'));
     EXPECT_EQ(ReadBytes(path_), kept + Joined(c.expected));
+  }
+}
+
+// A file's bytes: those that stay and the padding an append cuts.
+struct PointCase {
+  const char* name;
+  std::string kept;  // the text goes after these
+  std::string cut;
+  long ctrl_z_line;  // of a Ctrl-Z with text after it
+  std::string before() const { return kept + cut; }
+};
+
+const std::vector<PointCase>& PointCases() {
+  static const std::vector<PointCase> cases = {
+      {"no Ctrl-Z", "Area A\r\nEnd Area\r\n", "", 0},
+      {"Ctrl-Z at the end", "Area A\r\nEnd Area\r\n", "\x1A", 0},
+      {"Ctrl-Z, then NUL, CR, LF and Ctrl-Z padding", "Area A\r\n",
+       std::string("\x1A\0\r\n\x1A\x1A\0\n", 8), 0},
+      {"Ctrl-Z far from the end, padding after it", "Area A\n",
+       "\x1A" + std::string(5000, '\0'), 0},
+      {"Ctrl-Z as the first byte, padding after it", "", "\x1A\r\n\x1A", 0},
+      {"Ctrl-Z glued to the last End", "Area A\nEnd Area", "\x1A", 0},
+      {"Ctrl-Z, then an area", "Area A\r\nEnd Area\r\n\x1A" "Area B\r\nEnd Area\r\n", "", 3},
+      {"Ctrl-Z far from the end, text after it", "Area A\n\x1A" + std::string(5000, 'x') + "\n",
+       "", 2},
+      {"Ctrl-Z, text, then padding", std::string("A\nB\nC\x1A" "D\n\x1A\0", 10), "", 3},
+      {"two Ctrl-Z, text between", "A\n\x1A\nB\n\x1A", "", 2},
+      {"a lone CR is no line", "A\rB\x1A" "C", "", 1},
+  };
+  return cases;
+}
+
+// Hands out text at most most bytes a read.
+ByteReader PiecesOf(const std::string& text, size_t most) {
+  return [&text, most, at = size_t{0}](char* buf, size_t size) mutable {
+    const size_t count = std::min({size, most, text.size() - at});
+    std::copy_n(text.data() + at, count, buf);
+    at += count;
+    return count;
+  };
+}
+
+TEST(AppendPoint, FirstCtrlZWithPaddingOnlyElseTheEnd) {
+  for (const PointCase& c : PointCases()) {
+    for (const size_t most : {size_t{1}, size_t{7}, SIZE_MAX}) {
+      SCOPED_TRACE(std::string(c.name) + ", reads of " + std::to_string(most));
+      const std::string before = c.before();
+      const AppendPoint point = FindAppendPoint(PiecesOf(before, most));
+      EXPECT_EQ(point.offset, static_cast<off_t>(c.kept.size()));
+      EXPECT_EQ(point.ctrl_z_line, c.ctrl_z_line);
+    }
+  }
+}
+
+TEST_F(AppendTest, CutsOnlyPaddingAndKeepsEveryByteBeforeIt) {
+  for (const PointCase& c : PointCases()) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path_, c.before());
+    const std::string text = AppendLines(path_, kLines, LineEnd::kLf);
+    EXPECT_EQ(ReadBytes(path_), c.kept + text);
+  }
+}
+
+TEST_F(AppendTest, ReadsTheWholeFileForItsFirstCtrlZ) {
+  // The Ctrl-Z lies beyond the first pieces read; padding runs past them too.
+  const std::string head = "Area A\n" + std::string(200000, 'x') + "\n";
+  for (const bool text_after : {false, true}) {
+    SCOPED_TRACE(text_after ? "text after it" : "padding after it");
+    const std::string before =
+        head + "\x1A" + std::string(150000, '\0') + (text_after ? "Area B\n" : "");
+    WriteBytes(path_, before);
+    const std::string text = AppendLines(path_, kLines, LineEnd::kCrLf);
+    EXPECT_EQ(text, Joined("\n"));
+    EXPECT_EQ(ReadBytes(path_), (text_after ? before : head) + text);
+  }
+}
+
+// Writes each piece of text at its offset; what lies between is a hole.
+void WriteSparse(const std::string& path, const std::vector<std::pair<off_t, std::string>>& pieces,
+                 off_t size) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  for (const auto& [offset, text] : pieces) {
+    ASSERT_EQ(pwrite(fd, text.data(), text.size(), offset), static_cast<ssize_t>(text.size()));
+  }
+  ASSERT_EQ(ftruncate(fd, size), 0);
+  close(fd);
+}
+
+TEST_F(AppendTest, HolesOfASparseFileAreNulsInTheirPlace) {
+  constexpr off_t kMiB = 1 << 20;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<off_t, std::string>> pieces;
+    off_t size;
+    off_t kept;  // bytes that stay ahead of the text
+  };
+  const std::vector<Case> cases = {
+      {"a Ctrl-Z between holes", {{0, "Area A\n"}, {kMiB, "\x1A"}}, 2 * kMiB, kMiB},
+      {"text after a Ctrl-Z and a hole", {{0, "Area A\n"}, {kMiB, "\x1A"}, {3 * kMiB, "B\n"}},
+       3 * kMiB + 2, 3 * kMiB + 2},
+      {"a hole, then a Ctrl-Z glued to text",
+       {{0, "Area A\n"}, {kMiB, std::string("Area B\x1A\0\r\n", 10)}},
+       kMiB + 11, kMiB + 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSparse(path_, c.pieces, c.size);
+    const std::string before = ReadBytes(path_).value_or("");
+    ASSERT_EQ(before.size(), static_cast<size_t>(c.size));
+    const std::string text = AppendLines(path_, kLines, LineEnd::kCrLf);
+    EXPECT_EQ(text, Joined("\n"));
+    EXPECT_TRUE(ReadBytes(path_) == before.substr(0, static_cast<size_t>(c.kept)) + text);
   }
 }
 
@@ -194,10 +324,10 @@ TEST_F(AppendTest, DiskFullLeavesTheFileAsItWas) {
     size_t room;                        // bytes the file may grow by
     bool ignore_sigxfsz;
   };
-  const std::string ctrl_z_tail = "Area 1\r\nEnd Area\r\n\x1A" + std::string(40, '#');
+  const std::string ctrl_z_tail = "Area 1\r\nEnd Area\r\n\x1A" + std::string(40, '\0');
   const std::vector<Case> cases = {
       {"plain file", "Area 1\r\nEnd Area\r\n", 20, true},
-      {"Ctrl-Z in the tail, its bytes overwritten", ctrl_z_tail, 5, true},
+      {"Ctrl-Z and padding, their bytes overwritten", ctrl_z_tail, 5, true},
       {"no room at all", "Area 1\r\n", 0, true},
       {"SIGXFSZ not ignored by the caller", "Area 1\r\n", 20, false},
       {"new file", std::nullopt, 20, true},

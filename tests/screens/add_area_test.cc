@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -48,6 +50,19 @@ class RecordingBackend : public ScriptedBackend {
   std::array<int, kRows + 1> extent{};
 };
 
+// Also runs a step of the test once, right before the key wait that finds
+// keys_left() keys queued: another writer acting while the dialogue waits.
+class SteppedBackend : public RecordingBackend {
+ public:
+  KeyValue WaitKey() override {
+    if (step && keys_left() == step_at) std::exchange(step, nullptr)();
+    return RecordingBackend::WaitKey();
+  }
+
+  std::function<void()> step;
+  size_t step_at = 0;
+};
+
 class AddAreaTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -71,12 +86,19 @@ class AddAreaTest : public testing::Test {
     }
   }
   std::string Row(int row) const { return console_.screen().RowText(row); }
+  // The first row that shows text; 0 when none does.
+  int RowOf(const std::string& text) const {
+    for (int row = 1; row <= kRows; ++row) {
+      if (Row(row) == text) return row;
+    }
+    return 0;
+  }
   int ColourAt(int row, int column) const { return console_.screen().at(row, column).colour; }
 
   TempDir dir_{"varnock-dialogue-"};
   std::string path_ = dir_.Path("FILEAREA.CTL");
   Config config_;
-  RecordingBackend backend_;
+  SteppedBackend backend_;
   Console console_{backend_};
 };
 
@@ -333,6 +355,70 @@ TEST_F(AddAreaTest, OnlyYOrNAnswersTheQuestion) {
       EXPECT_TRUE(backend_.sleeps.empty());
     }
   }
+}
+
+TEST_F(AddAreaTest, ANameWrittenMeanwhileKeepsTheBlockOutAfterTheY) {
+  const std::string before = "Area OLD\r\nEnd Area\r\n";
+  const std::string other = "\r\n\r\nArea files\r\nEnd Area\r\n";
+  struct Case {
+    const char* name;
+    std::string at_start;   // the control file as the dialogue begins
+    std::string meanwhile;  // as another writer leaves it before the Y
+    int problems_shown;     // above the preview
+  };
+  const std::vector<Case> cases = {
+      {"the name appears", before, before + other, 0},
+      {"the name moves to another line", before + other, "; moved\r\n" + before + other, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path_, c.at_start);
+    console_.ClearScreen();
+    backend_.sleeps.clear();
+    for (const char* value : {"FILES", "Normal", "Misc", "/dl", "/ul"}) Answer(value);
+    backend_.Type("y ");
+    backend_.step_at = 2;  // the Y and the key after the refusal
+    backend_.step = [&] { WriteBytes(path_, c.meanwhile); };
+
+    EXPECT_FALSE(AddArea(console_, config_));
+    EXPECT_EQ(backend_.keys_left(), 0u) << "the refusal waited for a key";
+    EXPECT_EQ(ReadBytes(path_), c.meanwhile) << "nothing written";
+    EXPECT_TRUE(backend_.sleeps.empty());
+    // The screen has scrolled: the rows are found from the question on.
+    const int question_row = RowOf("Is this correct ? (Y or N)");
+    ASSERT_NE(question_row, 0) << ScreenText(console_.screen());
+    EXPECT_EQ(RowOf("Enter Upload Directory            : ? /ul") + c.problems_shown + 11,
+              question_row);
+    EXPECT_EQ(Row(question_row + 1), "Please wait ........");
+    const long line = c.problems_shown == 0 ? 5 : 6;
+    EXPECT_EQ(Row(question_row + 2), "area name is already in the control file (line " +
+                                         std::to_string(line) + "): callers reach only the first");
+    EXPECT_EQ(ColourAt(question_row + 2, 1), 12);
+    EXPECT_EQ(Row(question_row + 3), "");
+    EXPECT_EQ(Row(question_row + 4), "--- Press Any Key To Continue ---");
+    EXPECT_EQ(ColourAt(question_row + 4, 1), 5);
+  }
+}
+
+TEST_F(AddAreaTest, ACtrlZWithTextAfterItShowsAboveThePreviewAndYWritesAtTheEnd) {
+  const std::string before = "Area A\r\nEnd Area\r\n\x1A" "Area B\r\nEnd Area\r\n";
+  WriteBytes(path_, before);
+  const AreaEntry entry = {"FILES", "Normal", "Misc", "/dl", "/ul"};
+  for (const char* value : {"FILES", "Normal", "Misc", "/dl", "/ul"}) Answer(value);
+  backend_.Type("y");
+
+  EXPECT_TRUE(AddArea(console_, config_));
+  const int answer_row = RowOf("Enter Upload Directory            : ? /ul");
+  ASSERT_NE(answer_row, 0) << ScreenText(console_.screen());
+  // Below the last answer, wrapped at the edge of the screen.
+  EXPECT_EQ(Row(answer_row + 1) + Row(answer_row + 2),
+            "the control file holds a Ctrl-Z on line 3 with text after it: Maximus 2 stops "
+            "reading there");
+  EXPECT_EQ(ColourAt(answer_row + 1, 1), 12);
+  EXPECT_EQ(ColourAt(answer_row + 2, 1), 12);
+  EXPECT_EQ(Row(answer_row + 6), "Area FILES");
+  EXPECT_EQ(ColourAt(answer_row + 6, 1), 5);
+  EXPECT_EQ(ReadBytes(path_), before + BlockText(entry, Dialect::kMaximus2, LineEnd::kCrLf));
 }
 
 }  // namespace

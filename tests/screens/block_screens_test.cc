@@ -79,30 +79,80 @@ TEST_F(BlockScreensTest, WritesTheDialectMaxverSelectsWithTheFilesLineEnds) {
   }
 }
 
-TEST_F(BlockScreensTest, AppendsAtTheEndOrAtTheFirstCtrlZOfTheTail) {
+TEST_F(BlockScreensTest, AppendsAtAFirstCtrlZWithOnlyPaddingAfterItElseAtTheEnd) {
   const std::string block = kEmptyBlock2;
   struct Case {
     const char* name;
     std::optional<std::string> before;  // nullopt: no file
+    long ctrl_z_line;                   // of a Ctrl-Z with text after it, shown and accepted
     std::string after;
   };
   const std::vector<Case> cases = {
-      {"missing file", std::nullopt, block},
-      {"last line without a line end", "Area 1\r\nEnd Area", "Area 1\r\nEnd Area" + block},
-      {"Ctrl-Z at the end", "Area 1\r\nEnd Area\r\n\x1A", "Area 1\r\nEnd Area\r\n" + block},
-      {"Ctrl-Z 129 bytes from the end", "Area 1\r\n\x1A" + std::string(128, 'x'),
-       "Area 1\r\n\x1A" + std::string(128, 'x') + block},
-      {"several Ctrl-Z", "Area 1\r\n\x1A\x1A" "abc\x1A", "Area 1\r\n" + block},
-      {"Ctrl-Z 128 bytes from the end: the rest is cut", "Area 1\r\n\x1A" + std::string(127, 'x'),
+      {"missing file", std::nullopt, 0, block},
+      {"last line without a line end", "Area 1\r\nEnd Area", 0, "Area 1\r\nEnd Area" + block},
+      {"Ctrl-Z at the end", "Area 1\r\nEnd Area\r\n\x1A", 0, "Area 1\r\nEnd Area\r\n" + block},
+      {"Ctrl-Z and padding far from the end", "Area 1\r\n\x1A\r\n" + std::string(300, '\0'), 0,
        "Area 1\r\n" + block},
-      {"Ctrl-Z as the first of exactly 128 bytes", "\x1A" + std::string(127, 'x'), block},
+      {"Ctrl-Z 129 bytes from the end, text after it", "Area 1\r\n\x1A" + std::string(128, 'x'),
+       2, "Area 1\r\n\x1A" + std::string(128, 'x') + block},
+      {"several Ctrl-Z, text between", "Area 1\r\n\x1A\x1A" "abc\x1A", 2,
+       "Area 1\r\n\x1A\x1A" "abc\x1A" + block},
+      {"Ctrl-Z 128 bytes from the end, text after it", "Area 1\r\n\x1A" + std::string(127, 'x'),
+       2, "Area 1\r\n\x1A" + std::string(127, 'x') + block},
+      {"Ctrl-Z as the first byte, text after it", "\x1A" + std::string(127, 'x'), 1,
+       "\x1A" + std::string(127, 'x') + block},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(path_);
     if (c.before) WriteBytes(path_, *c.before);
-    WriteAreaBlock(console_, AreaEntry{}, config_);
+    Accepted accepted;
+    if (c.ctrl_z_line != 0) accepted.shown = {CtrlZProblem(c.ctrl_z_line)};
+    EXPECT_TRUE(WriteAreaBlock(console_, AreaEntry{}, config_, accepted));
     EXPECT_EQ(ReadBytes(path_), c.after);
+  }
+}
+
+TEST_F(BlockScreensTest, AProblemFoundUnderTheLockWritesNothingAndWaitsForAKey) {
+  struct Case {
+    const char* name;
+    std::string before;
+    AreaEntry entry;
+    std::vector<std::string> problems;
+  };
+  const std::vector<Case> cases = {
+      {"the name in the file", "; areas\r\nArea files\r\nEnd Area\r\n", {"FILES", "", "", "", ""},
+       {"area name is already in the control file (line 2): callers reach only the first"}},
+      {"a Ctrl-Z with text after it", "Area A\r\n\x1A" "Area B\r\n", {},
+       {"the control file holds a Ctrl-Z on line 2 with text after it: Maximus 2 stops reading "
+        "there"}},
+      {"both", "Area A\r\nArea B\r\n\x1A\r\nArea C\r\n", {"b", "", "", "", ""},
+       {"area name is already in the control file (line 2): callers reach only the first",
+        "the control file holds a Ctrl-Z on line 3 with text after it: Maximus 2 stops reading "
+        "there"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path_, c.before);
+    console_.ClearScreen();
+    backend_.sleeps.clear();
+    console_.PrintText("Is this correct ? (Y or N) ");
+    backend_.Type("k");
+    EXPECT_FALSE(WriteAreaBlock(console_, c.entry, config_));
+    EXPECT_EQ(ReadBytes(path_), c.before);
+    EXPECT_EQ(backend_.keys_left(), 0u) << "a key was waited for";
+    EXPECT_TRUE(backend_.sleeps.empty());
+    const Screen& screen = console_.screen();
+    EXPECT_EQ(screen.RowText(2), "Please wait ........");
+    int row = 3;
+    for (const std::string& problem : c.problems) {
+      EXPECT_EQ(screen.RowText(row).substr(0, 80), problem.substr(0, 80));
+      EXPECT_EQ(screen.at(row, 1).colour, 12);
+      row += static_cast<int>(problem.size() + 79) / 80;
+    }
+    EXPECT_EQ(screen.RowText(row), "");
+    EXPECT_EQ(screen.RowText(row + 1), "--- Press Any Key To Continue ---");
+    EXPECT_EQ(screen.at(row + 1, 1).colour, 5);
   }
 }
 

@@ -1,0 +1,237 @@
+#include "areas/area_append.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "areas/area_rules.h"
+#include "base/fatal_error.h"
+#include "support/config_values.h"
+#include "support/temp_dir.h"
+
+namespace varnock {
+namespace {
+
+namespace fs = std::filesystem;
+
+const AreaEntry kArea = {"FILES", "Normal", "New files", "/srv/dl", "/srv/ul"};
+
+class AreaAppendTest : public testing::Test {
+ protected:
+  // The options accepting every problem when all, else those shown.
+  static AppendOptions Accepting(bool all, std::vector<std::string> shown = {}) {
+    AppendOptions options;
+    options.accepted.all = all;
+    options.accepted.shown = std::move(shown);
+    return options;
+  }
+
+  // The error number AppendArea throws with options, 0 when it returns.
+  int AppendError(const AppendOptions& options) {
+    try {
+      AppendArea(kArea, config_, options);
+    } catch (const FatalError& error) {
+      return error.number();
+    }
+    return 0;
+  }
+
+  TempDir dir_{"varnock-area-append-"};
+  Config config_ = SystemIn(dir_.path(), 2);
+  std::string path_ = dir_.Path("FILEAREA.CTL");
+};
+
+TEST_F(AreaAppendTest, ACtrlZWithTextAfterItIsWrittenPastOnlyWhenAccepted) {
+  struct Case {
+    const char* name;
+    std::string before;
+    long ctrl_z_line;  // 0: the block goes at the Ctrl-Z, cutting the padding
+  };
+  const std::string area_a = "Area A\r\nEnd Area\r\n";
+  const std::string area_b = "Area B\r\nEnd Area\r\n";
+  const std::vector<Case> cases = {
+      {"padding near the end", area_a + "\x1A\r\n", 0},
+      {"padding far from the end", area_a + "\x1A" + std::string(1000, '\0'), 0},
+      {"text near the end", area_a + "\x1A" + area_b, 3},
+      {"text far from the end", area_a + "\x1A" + std::string(1000, '\0') + area_b, 3},
+      {"text, then padding", area_a + "\x1A" + area_b + "\x1A", 3},
+  };
+  const std::string block = BlockText(kArea, Dialect::kMaximus2, LineEnd::kCrLf);
+  for (const Case& c : cases) {
+    for (const bool force : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (force ? ", forced" : ""));
+      WriteBytes(path_, c.before);
+      const AppendOutcome outcome = AppendArea(kArea, config_, Accepting(force));
+      if (c.ctrl_z_line == 0) {
+        EXPECT_TRUE(outcome.problems.empty());
+        EXPECT_EQ(ReadBytes(path_), area_a + block);
+      } else if (force) {
+        EXPECT_TRUE(outcome.problems.empty());
+        EXPECT_EQ(ReadBytes(path_), c.before + block) << "every old byte kept";
+      } else {
+        EXPECT_EQ(outcome.problems, std::vector<std::string>{CtrlZProblem(c.ctrl_z_line)});
+        EXPECT_EQ(ReadBytes(path_), c.before) << "refused: not a byte changed";
+      }
+    }
+  }
+}
+
+TEST_F(AreaAppendTest, TheNameIsLookedForAgainInTheLockedFile) {
+  const std::string before = "; areas\r\nArea files\r\nEnd Area\r\n";
+  struct Case {
+    const char* name;
+    AppendOptions options;
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"nothing accepted", Accepting(false), false},
+      {"forced", Accepting(true), true},
+      {"the same problem shown", Accepting(false, {DuplicateNameProblem(2)}), true},
+      {"the name shown at another line", Accepting(false, {DuplicateNameProblem(7)}), false},
+      {"another problem shown", Accepting(false, {CtrlZProblem(2)}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path_, before);
+    const AppendOutcome outcome = AppendArea(kArea, config_, c.options);
+    if (c.written) {
+      EXPECT_TRUE(outcome.problems.empty());
+      EXPECT_EQ(ReadBytes(path_), before + outcome.text);
+    } else {
+      EXPECT_EQ(outcome.problems, std::vector<std::string>{DuplicateNameProblem(2)});
+      EXPECT_EQ(ReadBytes(path_), before);
+    }
+  }
+}
+
+TEST_F(AreaAppendTest, ANewNameInAMissingFileMakesTheFile) {
+  const AppendOutcome outcome = AppendArea(kArea, config_, Accepting(false));
+  EXPECT_TRUE(outcome.problems.empty());
+  EXPECT_EQ(outcome.text, BlockText(kArea, Dialect::kMaximus2, LineEnd::kCrLf));
+  EXPECT_EQ(ReadBytes(path_), outcome.text);
+}
+
+TEST_F(AreaAppendTest, TheLineEndComesFromTheBlocksNeighbour) {
+  struct Case {
+    const char* name;
+    int maxver;
+    std::optional<std::string> before;
+    LineEnd expected;
+  };
+  const std::vector<Case> cases = {
+      {"Maximus 3, a CR LF comment on LF lines", 3, "; note\r\nFileArea A\nEnd FileArea\n",
+       LineEnd::kLf},
+      {"Maximus 2, LF lines and a CR LF last one", 2, "Area A\nEnd Area\r\n", LineEnd::kCrLf},
+      {"Maximus 3, a new file", 3, std::nullopt, LineEnd::kLf},
+      {"Maximus 2, a new file", 2, std::nullopt, LineEnd::kCrLf},
+      {"Maximus 3, no line end before the Ctrl-Z", 3, "; x\x1A\r\n", LineEnd::kLf},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    config_.MAXVER = static_cast<int16_t>(c.maxver);
+    fs::remove(path_);
+    if (c.before) WriteBytes(path_, *c.before);
+    const AppendOutcome outcome = AppendArea(kArea, config_, Accepting(false));
+    EXPECT_EQ(outcome.text, BlockText(kArea, DialectOf(c.maxver), c.expected));
+  }
+}
+
+TEST_F(AreaAppendTest, WithoutAnUploadLineTheBlockHasNone) {
+  AppendOptions options = Accepting(false);
+  options.upload = UploadLine::kLeftOut;
+  const AppendOutcome outcome = AppendArea(kArea, config_, options);
+  EXPECT_EQ(outcome.text,
+            "\r\n\r\nArea FILES\r\n        FileAccess      Normal\r\n\r\n"
+            "        FileInfo        New files\r\n        Download        /srv/dl\r\nEnd Area\r\n");
+  EXPECT_EQ(ReadBytes(path_), outcome.text);
+}
+
+TEST_F(AreaAppendTest, ADryRunFailsWhereTheAppendWouldAndWritesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir& dir)> make;
+    std::string file;  // the control file's name, under dir
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"read-only file",
+       [](const TempDir& dir) {
+         dir.Write("FILEAREA.CTL", "Area OLD\r\n");
+         chmod(dir.Path("FILEAREA.CTL").c_str(), 0444);
+       },
+       "FILEAREA.CTL", error::kPathFileAccess},
+      {"dangling link",
+       [](const TempDir& dir) { fs::create_symlink(dir.Path("NOWHERE"), dir.Path("FILEAREA.CTL")); },
+       "FILEAREA.CTL", error::kPathFileAccess},
+      {"directory", [](const TempDir& dir) { fs::create_directory(dir.Path("FILEAREA.CTL")); },
+       "FILEAREA.CTL", error::kPathFileAccess},
+      {"missing directory", [](const TempDir&) {}, "NOSUCH/FILEAREA.CTL", error::kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("varnock-dry-run-");
+    c.make(dir);
+    config_ = SystemIn(dir.path(), 2);
+    config_.FILECTL = c.file;
+    const std::vector<std::string> before = dir.Entries();
+    const bool regular = fs::is_regular_file(dir.Path(c.file));
+    const std::optional<std::string> bytes = regular ? dir.Read(c.file) : std::nullopt;
+    AppendOptions dry_run = Accepting(true);
+    dry_run.dry_run = true;
+    EXPECT_EQ(AppendError(dry_run), c.expected);
+    EXPECT_EQ(AppendError(Accepting(true)), c.expected) << "the append itself";
+    EXPECT_EQ(dir.Entries(), before);
+    if (regular) {
+      EXPECT_EQ(dir.Read(c.file), bytes);
+    }
+    EXPECT_FALSE(dir.Exists("NOWHERE"));
+  }
+}
+
+TEST_F(AreaAppendTest, ADryRunPlansTheBlockTheAppendWouldWrite) {
+  const std::vector<std::optional<std::string>> files = {
+      std::nullopt, "Area OLD\nEnd Area\n", std::string("Area OLD\r\nEnd Area\r\n\x1A\0", 22)};
+  for (const std::optional<std::string>& before : files) {
+    SCOPED_TRACE(before.value_or("no file"));
+    fs::remove(path_);
+    if (before) WriteBytes(path_, *before);
+    AppendOptions dry_run = Accepting(false);
+    dry_run.dry_run = true;
+    const AppendOutcome planned = AppendArea(kArea, config_, dry_run);
+    EXPECT_EQ(ReadBytes(path_), before) << "nothing written, nothing created";
+    const AppendOutcome written = AppendArea(kArea, config_, Accepting(false));
+    EXPECT_EQ(planned.text, written.text);
+  }
+}
+
+TEST_F(AreaAppendTest, ControlFileProblemReadsWithoutTheLock) {
+  struct Case {
+    std::optional<std::string> before;
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, ""},
+      {"Area A\r\n", ""},
+      {"Area A\r\n\x1A\x1A\r\n", ""},
+      {"Area A\r\nEnd Area\r\n\x1A" "Area B\r\n", CtrlZProblem(3)},
+      {"\x1A;", CtrlZProblem(1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before.value_or("no file"));
+    fs::remove(path_);
+    if (c.before) WriteBytes(path_, *c.before);
+    EXPECT_EQ(ControlFileProblem(config_), c.problem);
+  }
+  EXPECT_EQ(CtrlZProblem(3),
+            "the control file holds a Ctrl-Z on line 3 with text after it: Maximus 2 stops "
+            "reading there");
+}
+
+}  // namespace
+}  // namespace varnock
