@@ -303,7 +303,8 @@ class ControlCheck {
     const bool whole = length == bytes.size();
     if (whole && IsPaddingLine(bytes)) return PaddingLine(number, bytes);
     if (length == 0) {
-      if (!crlf_ && end == ScanEnd::kCrLf) CrLf(number);
+      // Inside a run of padding lines a CR LF may be padding too.
+      if (!crlf_ && end == ScanEnd::kCrLf && padding_line_ == 0) CrLf(number);
       return;
     }
     ReportPadding();

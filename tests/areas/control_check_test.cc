@@ -387,6 +387,9 @@ TEST_F(ControlCheckTest, CtrlZByteOrderMarkAndPaddingInEitherDialect) {
       {"NULs at the end", 2, Good2("A") + nul + nul + "\n" + nul, {}},
       {"NULs at the end", 3, Good3("A") + nul + nul + nul, {}},
       {"NULs, then text", 3, Good3("A") + nul + "\n" + nul + "\n; more\n", {{6, false, kNul}}},
+      {"NULs and a CR LF at the end", 3, Good3("A") + nul + "\n\r\n", {}},
+      {"NULs and a CR LF, then text", 3, Good3("A") + nul + "\n\r\n; more\n",
+       {{6, false, kNul}}},
       // A Ctrl-Z with text behind it.
       {"a line of Ctrl-Z inside", 2, Good2("A") + z + "\n" + Good2("B"),
        {{6, false, Stops("the 5 lines after it are never read")}}},
