@@ -1,10 +1,11 @@
 // Properties of the control-file check on any input, in either dialect:
-// every finding has a message and a line of the file (lines counted by LF,
-// up to the first Ctrl-Z); a finding before the latest line reported is at
-// a line that begins an area or a division (found when it ends); a name
-// used again is reported at a line after the one it names, which begins an
-// area; the counts tally with the findings; lines cross the ends of the
-// reads.
+// every finding has a message and a line of the file (lines counted by LF;
+// for Maximus 2 up to the line of the first Ctrl-Z, where it stops
+// reading); a finding before the latest line reported is at a line that
+// begins an area or a division (found when it ends), or is the Maximus 2
+// finding of a file without an area; a name used again is reported at a
+// line after the one it names, which begins an area; the counts tally
+// with the findings; lines cross the ends of the reads.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -62,10 +63,15 @@ Findings CheckAll(const std::string& input, int maxver, size_t buffer_size) {
   return findings;
 }
 
-// The text of a line as the check reads it: its head without NULs.
+constexpr char kNoArea[] = "file holds no Area block: Maximus 2 finds no file area in it";
+
+// The text of a line as the check reads it: its head without NULs, and on
+// line 1 without a byte-order mark.
 std::string TextOf(const varnock::ScannedLine& line) {
+  std::string_view head = line.head;
+  if (line.number == 1 && head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
   std::string text;
-  for (const char c : line.head) {
+  for (const char c : head) {
     if (c != '\0') text += c;
   }
   return text;
@@ -95,7 +101,7 @@ std::vector<long> LinesToBegin(const Findings& findings) {
   long latest = 0;
   for (const CheckFinding& finding : findings) {
     Check(!finding.message.empty() && finding.line >= 1);
-    if (finding.line < latest) lines.push_back(finding.line);
+    if (finding.line < latest && finding.message != kNoArea) lines.push_back(finding.line);
     latest = std::max(latest, finding.line);
     if (const long named = NamedLine(finding)) {
       Check(named >= 1 && named < finding.line);
@@ -107,13 +113,15 @@ std::vector<long> LinesToBegin(const Findings& findings) {
   return lines;
 }
 
-void CheckLines(const Findings& findings, const std::string& input) {
+void CheckLines(const Findings& findings, const std::string& input, int maxver) {
   const std::vector<long> to_begin = LinesToBegin(findings);
   long latest = 0;
   for (const CheckFinding& finding : findings) latest = std::max(latest, finding.line);
-  // One pass over the lines as the check sees them, up to the first
-  // Ctrl-Z, looking only at those it needs.
-  const std::string read = input.substr(0, input.find('\x1a'));
+  // One pass over the lines as the check sees them, looking only at those
+  // it needs: for Maximus 2 up to the first Ctrl-Z, whose line counts even
+  // when the Ctrl-Z begins it.
+  const size_t ctrl_z = maxver == 2 ? input.find('\x1a') : std::string::npos;
+  const std::string read = input.substr(0, ctrl_z);
   varnock::Scanner scanner = varnock::Scanner::FromString(read);
   varnock::ScannedLine line;
   long count = 0;
@@ -124,6 +132,7 @@ void CheckLines(const Findings& findings, const std::string& input) {
       Check(BeginsAreaOrDivision(TextOf(line)));
     }
   }
+  if (ctrl_z != std::string::npos && (read.empty() || read.back() == '\n')) ++count;
   Check(latest <= count);
 }
 
@@ -136,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // so that lines cross the ends of the reads.
   const uint8_t first = size > 0 ? data[0] : 0;
   const size_t buffer = (first & 6) == 6 ? 1 + (first >> 3) : std::max<size_t>(size, 1);
-  const Findings findings = CheckAll(input, (first & 1) != 0 ? 3 : 2, buffer);
-  if (!findings.empty()) CheckLines(findings, input);
+  const int maxver = (first & 1) != 0 ? 3 : 2;
+  const Findings findings = CheckAll(input, maxver, buffer);
+  if (!findings.empty()) CheckLines(findings, input, maxver);
   return 0;
 }

@@ -44,11 +44,28 @@ const char kNoEnd2[] = "area has no End Area before the end of the file";
 const char kNoEnd3[] = "area has no End FileArea before the end of the file";
 const char kForeign2[] = " is a Maximus 2 keyword; MAXVER 3 makes this a Maximus 3 control file";
 const char kForeign3[] = " is a Maximus 3 keyword; MAXVER 2 makes this a Maximus 2 control file";
-const char kNoAccess[] = "access level is empty: Maximus lets every caller in";
-const char kNoDownload[] = "download directory is empty: Maximus uses the root directory";
-const char kNoUpload[] = "upload directory is empty: Maximus uses the root directory";
+const char kEveryCaller[] = ": Maximus lets every caller in";
+const char kAbsent[] = ": Maximus treats the area as absent, no caller sees it";
+const char kNul[] = "line holds a NUL byte: Maximus cuts the value there";
+const char kCtrlZRead[] = "line holds a Ctrl-Z: Maximus 3 reads it as an ordinary byte and reads on";
+const char kCtrlZLine[] = "line holds only Ctrl-Z: Maximus 3 rejects it as an unknown statement";
+const char kBom[] =
+    "line begins with a UTF-8 byte-order mark: Maximus reads it as part of the first word";
 const char kCrLf[] = "line ends in CR LF: Maximus 3 for Linux keeps the CR in every value";
 const char kLongName[] = "area name is longer than 63 characters: Maximus keeps only 63";
+
+// A block's missing access line (a warning) and Download line (a problem),
+// spelled as dialect maxver writes them.
+Findings NoAccessNoDownload(long line, int maxver) {
+  const std::string access = maxver == 2 ? "FileAccess" : "ACS";
+  return {{line, true, "no " + access + " line" + kEveryCaller},
+          {line, false, std::string("no Download line") + kAbsent}};
+}
+std::string Control(const char* hex) {
+  return std::string("line holds a control character (") + hex +
+         "): Maximus keeps it in the value";
+}
+std::string Stops(const std::string& rest) { return "Maximus 2 stops reading here: " + rest; }
 
 std::string Already(long line) {
   return "area name is already in the control file (line " + std::to_string(line) +
@@ -61,6 +78,14 @@ std::string LongLine(long length) {
 std::string Unknown(const std::string& word, const char* where) {
   return "Maximus 3 does not know the keyword '" + word + "' " + where;
 }
+
+// A file of one dialect and the findings of its check.
+struct FileCase {
+  const char* fault;
+  int maxver;
+  std::string text;
+  Findings findings;
+};
 
 class ControlCheckTest : public testing::Test {
  protected:
@@ -83,6 +108,17 @@ class ControlCheckTest : public testing::Test {
   // text read at most most bytes at a time.
   Findings Check(const std::string& text, int maxver, size_t most) const {
     return Check(ReadFromString(text, most), maxver);
+  }
+
+  // Each case's text, read whole and in pieces of 3 bytes.
+  void ExpectFindings(const std::vector<FileCase>& cases) const {
+    for (const FileCase& c : cases) {
+      for (const size_t buffer_size : {size_t{3}, kWhole}) {
+        SCOPED_TRACE(std::string(c.fault) + ", MAXVER " + std::to_string(c.maxver) +
+                     ", buffer " + std::to_string(buffer_size));
+        EXPECT_EQ(Check(c.text, c.maxver, buffer_size), c.findings);
+      }
+    }
   }
 
   TempDir dir_{"varnock-check-"};
@@ -108,16 +144,10 @@ TEST_F(ControlCheckTest, CleanFilesOfEitherDialectHaveNoFindings) {
 }
 
 TEST_F(ControlCheckTest, EachFaultWithItsFindings) {
-  struct Case {
-    const char* fault;
-    int maxver;
-    std::string text;
-    Findings findings;
-  };
   const std::string n62(62, 'N');
   const std::string n63(63, 'N');
   const std::string nul(1, '\0');
-  const std::vector<Case> cases = {
+  ExpectFindings({
       // The block structure.
       {"no end before the next area", 2, "Area A\n" + std::string(kBody2) + Good2("B"),
        {{1, false, "area has no End Area before the next area begins (line 5)"}}},
@@ -165,7 +195,8 @@ TEST_F(ControlCheckTest, EachFaultWithItsFindings) {
       // Divisions.
       {"division end without a begin", 3, "FileDivisionEnd\n",
        {{1, false, "FileDivisionEnd without a FileDivisionBegin before it"}}},
-      {"division end without a begin", 2, "FileDivisionEnd\n", {}},
+      {"division end without a begin", 2, "FileDivisionEnd\n",
+       {{1, false, "file holds no Area block: Maximus 2 finds no file area in it"}}},
       {"one more division end", 3, "FileDivisionBegin D\nFileDivisionEnd\nFileDivisionEnd\n",
        {{3, false, "FileDivisionEnd without a FileDivisionBegin before it"}}},
       {"division left open", 3, "FileDivisionBegin D\n" + Good3("A"),
@@ -188,20 +219,19 @@ TEST_F(ControlCheckTest, EachFaultWithItsFindings) {
        "End Area\n",
        {{2, false, "access level holds a blank: Maximus reads only its first word"},
         {3, false, "description holds '%': Maximus takes the rest of the line as a comment"},
-        {4, false, kNoDownload}}},
+        {4, false, std::string("Download is empty") + kAbsent}}},
       {"values", 3,
        "FileArea A\n  ACS Normal Sysop\n  Description 100% free\n  Download\n  Upload /\n"
        "End FileArea\n",
        {{2, false, "access level holds a blank: Maximus reads only its first word"},
         {3, false, "description holds '%': Maximus takes the rest of the line as a comment"},
-        {4, false, kNoDownload}}},
+        {4, false, std::string("Download is empty") + kAbsent}}},
       {"value lines missing", 2, "Area A\n  FileInfo Files\nEnd Area\n",
-       {{1, false, kNoAccess}, {1, false, kNoDownload}, {1, false, kNoUpload}}},
+       NoAccessNoDownload(1, 2)},
       {"value lines missing", 3, "FileArea A\n  Desc Files\n  Download /\nEnd FileArea\n",
-       {{1, false, kNoAccess}, {1, false, kNoUpload}}},
+       {{1, true, std::string("no ACS line") + kEveryCaller}}},
       {"value lines missing, no end", 2, "Area A\n",
-       {{1, false, kNoEnd2}, {1, false, kNoAccess}, {1, false, kNoDownload},
-        {1, false, kNoUpload}}},
+       {{1, false, kNoEnd2}, NoAccessNoDownload(1, 2)[0], NoAccessNoDownload(1, 2)[1]}},
       {"areas without a name", 2, Good2("") + Good2(""),
        {{1, false, "area name is empty: callers cannot select the area"},
         {6, false, "area name is empty: callers cannot select the area"}}},
@@ -239,24 +269,27 @@ TEST_F(ControlCheckTest, EachFaultWithItsFindings) {
        {}},
       // Lines end at LF only: a file of lone CRs is one line.
       {"CR alone", 3, "FileArea A\r  ACS Normal\r  Download /\r  Upload /\rEnd FileArea\r",
-       {{1, false, "area name holds a blank: Maximus keeps only its first word"},
-        {1, false, kNoEnd3}, {1, false, kNoAccess}, {1, false, kNoDownload},
-        {1, false, kNoUpload}}},
+       {{1, false, Control("0x0D")},
+        {1, false, "area name holds a blank: Maximus keeps only its first word"},
+        {1, false, kNoEnd3}, NoAccessNoDownload(1, 3)[0], NoAccessNoDownload(1, 3)[1]}},
       {"a lone CR inside a line", 2,
        "Area A\n  FileAccess Normal\r  Download /\n  Upload /\nEnd Area\nEnd Area\n",
-       {{2, false, "access level holds a blank: Maximus reads only its first word"},
+       {{2, false, Control("0x0D")},
+        {2, false, "access level holds a blank: Maximus reads only its first word"},
         {2, true, "access level 'Normal\r' is neither a number nor a known access level"},
         {2, true, "access level 'Download' is neither a number nor a known access level"},
-        {1, false, kNoDownload},
+        {1, false, std::string("no Download line") + kAbsent},
         {5, false, "End line outside an area block"}}},
-      // NULs are passed over; the reading stops at a Ctrl-Z.
+      // A NUL is a problem of its line, and the rules read the line without it;
+      // Maximus 2 stops at a Ctrl-Z, Maximus 3 reads on.
       {"NULs", 3,
        "File" + nul + "Area A\n  ACS Nor" + nul + "mal\n  Download /\n  Upload /" + nul +
            "\nEnd\n",
-       {}},
-      {"a Ctrl-Z", 3, Good3("A") + "\x1a" + "Colour 3\n", {}},
+       {{1, false, kNul}, {2, false, kNul}, {4, false, kNul}}},
+      {"a Ctrl-Z", 3, Good3("A") + "\x1a" + "Colour 3\n",
+       {{6, false, "Ctrl-Z in the keyword 'Colour': Maximus 3 does not know it"}}},
       {"a Ctrl-Z inside a line", 2, "Area A\n  FileAccess Normal\n  Download /\n  Upl\x1aoad /\n",
-       {{1, false, kNoEnd2}, {1, false, kNoUpload}}},
+       {{4, false, Stops("the rest of this line is never read")}, {1, false, kNoEnd2}}},
       // The softer findings.
       {"warnings", 2,
        "Area A\n  FileAccess Nomral\n  Download /no-such-dir-varnock\n  Upload /\nEnd Area\n"
@@ -271,14 +304,136 @@ TEST_F(ControlCheckTest, EachFaultWithItsFindings) {
       {"a Maximus 3 access level", 2,
        Good2("A") + "Area B\n  FileAccess Demoted\n  Download /\n  Upload /\nEnd Area\n",
        {{7, true, "access level 'Demoted' is neither a number nor a known access level"}}},
+  });
+}
+
+// An area A of dialect maxver with body as its lines.
+std::string Block(int maxver, const std::string& body) {
+  return maxver == 2 ? "Area A\n" + body + "End Area\n" : "FileArea A\n" + body + "End FileArea\n";
+}
+std::string AccessWord(int maxver) { return maxver == 2 ? "FileAccess" : "ACS"; }
+std::string InfoWord(int maxver) { return maxver == 2 ? "FileInfo" : "Desc"; }
+
+TEST_F(ControlCheckTest, WhatMaximusStoresForAValueLineOrItsAbsence) {
+  struct Case {
+    const char* line;
+    std::string body;  // of the block at line 1, its lines from line 2
+    Findings findings;
   };
-  for (const Case& c : cases) {
-    for (const size_t buffer_size : {size_t{3}, kWhole}) {
-      SCOPED_TRACE(std::string(c.fault) + ", MAXVER " + std::to_string(c.maxver) +
-                   ", buffer " + std::to_string(buffer_size));
-      EXPECT_EQ(Check(c.text, c.maxver, buffer_size), c.findings);
-    }
+  const std::string nul(1, '\0');
+  for (const int maxver : {2, 3}) {
+    const std::string access = "  " + AccessWord(maxver) + " Normal\n";
+    const std::string info = "  " + InfoWord(maxver);
+    const std::string both = "  Download /\n  Upload /\n";
+    const std::string blanks_dl = "Download holds only blanks: Maximus uses the root directory /";
+    const std::string blanks_ul = "Upload holds only blanks: uploads go to the root directory /";
+    const std::vector<Case> cases = {
+        {"no access line", both, {{1, true, "no " + AccessWord(maxver) + " line" + kEveryCaller}}},
+        {"access alone", "  " + AccessWord(maxver) + "\n" + both,
+         {{2, true, AccessWord(maxver) + " is empty" + kEveryCaller}}},
+        {"access and blanks", "  " + AccessWord(maxver) + " \t \n" + both,
+         {{2, true, AccessWord(maxver) + " is empty" + kEveryCaller}}},
+        {"no description line", access + both, {}},
+        {"description alone", access + info + "\n" + both, {}},
+        {"no Download line", access + "  Upload /\n",
+         {{1, false, std::string("no Download line") + kAbsent}}},
+        {"Download alone", access + "  Download\n  Upload /\n",
+         {{3, false, std::string("Download is empty") + kAbsent}}},
+        {"Download and blanks", access + "  Download \t\n  Upload /\n", {{3, false, blanks_dl}}},
+        {"Download and a comment", access + "  Download ; none\n  Upload /\n",
+         {{3, false, blanks_dl},
+          {3, false, "download directory holds ';': Maximus takes the rest of the line as a "
+                     "comment"}}},
+        {"no Upload line", access + "  Download /\n", {}},
+        {"Upload alone", access + "  Download /\n  Upload\n", {}},
+        {"Upload and blanks", access + "  Download /\n  Upload  \n", {{4, false, blanks_ul}}},
+        {"a path ending in a tab", access + "  Download /\t\n  Upload / \t \n",
+         {{3, false, "download directory ends in a tab: Maximus keeps the tab in the path"},
+          {4, false, "upload directory ends in a tab: Maximus keeps the tab in the path"}}},
+        {"blanks behind a description", access + info + " Files \t\n" + both, {}},
+        {"a control character", access + info + " Ring\x07 \x7f\n" + both,
+         {{3, false, Control("0x07")}}},
+        {"DEL", access + info + " Rub\x7fout\n" + both, {{3, false, Control("0x7F")}}},
+        {"an escape before a NUL", access + info + " \x1b[2J" + nul + "\n" + both,
+         {{3, false, kNul}, {3, false, Control("0x1B")}}},
+        {"control characters in a comment", access + "  ; \x07" + nul + "\x1b\n" + both, {}},
+        {"a NUL in a value", "  " + AccessWord(maxver) + " Nor" + nul + "mal\n" + both,
+         {{2, false, kNul}}},
+        {"a line of NULs inside", access + nul + nul + "\n" + both, {{3, false, kNul}}},
+    };
+    std::vector<FileCase> files;
+    for (const Case& c : cases) files.push_back({c.line, maxver, Block(maxver, c.body), c.findings});
+    ExpectFindings(files);
   }
+}
+
+TEST_F(ControlCheckTest, CtrlZByteOrderMarkAndPaddingInEitherDialect) {
+  const std::string nul(1, '\0');
+  const std::string z = "\x1a";
+  const std::string bom = "\xEF\xBB\xBF";
+  // A block without its last line end, so that what follows is glued to it.
+  const auto glued = [](const std::string& block) { return block.substr(0, block.size() - 1); };
+  const std::string no_area = "file holds no Area block: Maximus 2 finds no file area in it";
+  ExpectFindings({
+      // A DOS end-of-file mark and its padding.
+      {"a last line of Ctrl-Z", 2, Good2("A") + z, {}},
+      {"a last line of Ctrl-Z", 3, Good3("A") + z, {{6, false, kCtrlZLine}}},
+      {"Ctrl-Z glued to the last End", 2, glued(Good2("A")) + z, {}},
+      {"Ctrl-Z glued to the last End", 3, glued(Good3("A")) + z, {}},
+      {"the mark padded", 2, glued(Good2("A")) + z + z + nul + "\r\n" + nul + nul, {}},
+      {"the mark padded", 3, glued(Good3("A")) + z + z + nul + "\r\n" + nul + nul, {}},
+      {"the mark, then a line of Ctrl-Z", 3, glued(Good3("A")) + z + "\n" + z + z + "\r\n" + nul,
+       {{6, false, kCtrlZLine}}},
+      {"NULs at the end", 2, Good2("A") + nul + nul + "\n" + nul, {}},
+      {"NULs at the end", 3, Good3("A") + nul + nul + nul, {}},
+      {"NULs, then text", 3, Good3("A") + nul + "\n" + nul + "\n; more\n", {{6, false, kNul}}},
+      {"NULs and a CR LF at the end", 3, Good3("A") + nul + "\n\r\n", {}},
+      {"NULs and a CR LF, then text", 3, Good3("A") + nul + "\n\r\n; more\n",
+       {{6, false, kNul}}},
+      // A Ctrl-Z with text behind it.
+      {"a line of Ctrl-Z inside", 2, Good2("A") + z + "\n" + Good2("B"),
+       {{6, false, Stops("the 5 lines after it are never read")}}},
+      {"a line of Ctrl-Z inside", 3, Good3("A") + z + "\n" + Good3("B"),
+       {{6, false, kCtrlZLine}}},
+      {"glued to an End, text after", 2, glued(Good2("A")) + z + "\nx\n",
+       {{5, false, Stops("the line after it is never read")}}},
+      {"glued to an End, text after", 3, glued(Good3("A")) + z + "\n" + Good3("B"),
+       {{5, false, kCtrlZRead}}},
+      {"glued to a header", 2, Good2("A") + z + "Area B\n",
+       {{6, false, Stops("the rest of this line is never read")}}},
+      {"glued to a header", 3, Good3("A") + z + Good3("B") + Good3("C"),
+       {{6, false,
+         "Ctrl-Z before FileArea: Maximus 3 does not see the area and reads its lines as "
+         "unknown statements"}}},
+      {"glued to a bare End", 3, "FileArea A\n" + std::string(kBody3) + "End" + z + "\n" + Good3("B"),
+       {{5, false, "Ctrl-Z in the keyword 'End': Maximus 3 does not know it, and the area stays "
+                   "open"},
+        {1, false, "area has no End FileArea before the next area begins (line 6)"}}},
+      {"glued to the last FileDivisionEnd", 3, "FileDivisionBegin D\n" + Good3("A") +
+           "FileDivisionEnd" + z,
+       {{7, false, "Ctrl-Z in the keyword 'FileDivisionEnd': Maximus 3 does not know it, and the "
+                   "division stays open"},
+        {1, false, "FileDivisionBegin has no FileDivisionEnd before the end of the file"}}},
+      {"in a description", 3,
+       "FileArea A\n  Desc Files" + z + "\n" + std::string(kBody3) + "End FileArea\n",
+       {{2, false, kCtrlZRead}}},
+      {"in a comment", 2, "; old " + z + "\n" + Good2("A"),
+       {{1, false, Stops("the 5 lines after it are never read")}}},
+      {"in a comment", 3, "; old " + z + "\n" + Good3("A"), {}},
+      {"problems behind it unread", 2, Good2("A") + z + "\n" + Good2("A.B") + "End Area\n",
+       {{6, false, Stops("the 6 lines after it are never read")}}},
+      // A byte-order mark.
+      {"a byte-order mark", 2, bom + Good2("A"), {{1, false, kBom}}},
+      {"a byte-order mark", 3, bom + Good3("A") + Good3("A"),
+       {{1, false, kBom}, {6, false, Already(1)}}},
+      // Maximus 2: text that is no control file.
+      {"no area block", 2, "% notes\nColour 3\nmore\n", {{2, false, no_area}}},
+      {"a binary", 2, "\x7f" "ELF\x02\x01\n" + nul + "x\n",
+       {{1, false, Control("0x7F")}, {2, false, kNul}, {1, false, no_area}}},
+      {"comments only", 2, "% notes\n\n; more\n", {}},
+      {"empty", 2, "", {}},
+      {"no area block", 3, "Colour 3\n", {{1, false, Unknown("Colour", "outside a file area")}}},
+  });
 }
 
 TEST_F(ControlCheckTest, DemoFileHasOnlyWarningsForItsMissingDirectories) {

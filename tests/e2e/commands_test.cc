@@ -377,9 +377,13 @@ TEST_F(CommandsTest, CheckReportsEachProblemAsFileLineMessage) {
        "Area FILES\r\n  FileAccess\r\n  Download " + download_ + "\r\n  Upload " + upload_ +
            "\r\n",
        {},
-       "PATH:2: access level is empty: Maximus lets every caller in\n"
+       "PATH:2: warning: FileAccess is empty: Maximus lets every caller in\n"
        "PATH:1: area has no End Area before the end of the file\n",
-       "2 problems, 0 warnings", 1},
+       "1 problem, 1 warning", 1},
+      {"a read-only area: no Upload line", 
+       "Area FILES\r\n  FileAccess Normal\r\n  Download " + download_ + "\r\nEnd Area\r\n",
+       {}, "", "no problems", 0},
+      {"a DOS end-of-file mark", clean + "\x1a", {}, "", "no problems", 0},
       {"an End line outside a block", clean + "End Area\r\n", {},
        "PATH:7: End line outside an area block\n", "1 problem, 0 warnings", 1},
       {"a name used again: reported at its later line",
@@ -405,9 +409,10 @@ TEST_F(CommandsTest, CheckReportsEachProblemAsFileLineMessage) {
        "Area FILES\r\n  FileAccess Nor\x1b[2Jmal\r\n  Download " + download_ + "\r\n  Upload " +
            upload_ + "\r\nEnd Area\r\n",
        {},
+       "PATH:2: line holds a control character (0x1B): Maximus keeps it in the value\n"
        "PATH:2: warning: access level 'Nor←[2Jmal' is neither a number nor a known access "
        "level\n",
-       "0 problems, 1 warning", 0},
+       "1 problem, 1 warning", 1},
   };
   const std::string path = bbs_.PathOf(kControlFile);
   for (const Case& c : cases) {
@@ -449,13 +454,13 @@ TEST_F(CommandsTest, CheckOfStandardInputFromAPipe) {
   PipeResult result = RunPiped(
       bbs_.Options("/bin/sh", {"-c", "cat PIPED.CTL | \"$0\" check -", VARNOCK_BINARY}));
   EXPECT_EQ(result.out,
-            "(standard input):2: access level is empty: Maximus lets every caller in\n"
+            "(standard input):2: warning: FileAccess is empty: Maximus lets every caller in\n"
             "(standard input):6: area name is already in the control file (line 1): callers "
             "reach only the first\n"
-            "(standard input):6: access level is empty: Maximus lets every caller in\n"
-            "(standard input):6: download directory is empty: Maximus uses the root directory\n"
-            "(standard input):6: upload directory is empty: Maximus uses the root directory\n");
-  EXPECT_EQ(result.err, "varnock: (standard input): 5 problems, 0 warnings\n");
+            "(standard input):6: warning: no FileAccess line: Maximus lets every caller in\n"
+            "(standard input):6: no Download line: Maximus treats the area as absent, no "
+            "caller sees it\n");
+  EXPECT_EQ(result.err, "varnock: (standard input): 2 problems, 2 warnings\n");
   EXPECT_EQ(result.status.code, kProblems);
   result = Run({"check", "-"});  // standard input /dev/null: an empty file
   EXPECT_EQ(result.out, "");

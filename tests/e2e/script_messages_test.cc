@@ -295,7 +295,7 @@ TEST_F(ScriptMessagesTest, TheControlFilePathInMessagesIsShownAsTyped) {
   }
   bbs_.WriteFile("Caf\xc3\xa9/FILEAREA.CTL", "Area X\r\n  FileAccess\r\nEnd Area\r\n");
   const PipeResult result = Run({"check"});
-  EXPECT_TRUE(result.out.starts_with(cafe + "/FILEAREA.CTL:2: access level is empty"))
+  EXPECT_TRUE(result.out.starts_with(cafe + "/FILEAREA.CTL:2: warning: FileAccess is empty"))
       << result.out;
 }
 
