@@ -152,7 +152,8 @@ std::vector<std::string> EditProblems(const LockedText& locked, const ScannedBlo
     }
     if (line.line.size() > kMaxLineLength) problems.push_back(LongLineProblem(line.line.size()));
     if (line.field != AreaField::kAreaName) continue;
-    const std::string full = block.division.empty() ? line.value : block.division + "." + line.value;
+    const std::string full =
+        block.division.empty() ? line.value : block.division + "." + line.value;
     for (const ScannedBlock& other : locked.blocks) {
       if (&other != &block && SameAreaName(other.FullName(), full)) {
         problems.push_back(DuplicateNameProblem(other.header_line));
@@ -232,7 +233,9 @@ void Finish(LockedText& locked, const std::string& new_text, const ParsedArgs& a
 void PrintBlock(const std::string& new_text, const ScannedBlock& block, const BlockEdit& edit,
                 std::ostream& err) {
   uint64_t size = block.bytes.size();
-  for (const Splice& splice : edit.splices) size = size + splice.text.size() - (splice.end - splice.begin);
+  for (const Splice& splice : edit.splices) {
+    size = size + splice.text.size() - (splice.end - splice.begin);
+  }
   try {
     PrintFileText(std::string_view(new_text).substr(block.bytes.begin, size));
   } catch (FatalError& error) {

@@ -63,8 +63,8 @@ TEST(AreaEditTest, SetChangesOnlyTheValueBytes) {
        "Area FILES\r\n        FileAccess      Normal\r\n        FileInfo        Old ; note\r\n"
        "End Area\r\n",
        "FILES", {{F::kDescription, "New files"}},
-       "Area FILES\r\n        FileAccess      Normal\r\n        FileInfo        New files ; note\r\n"
-       "End Area\r\n"},
+       "Area FILES\r\n        FileAccess      Normal\r\n"
+       "        FileInfo        New files ; note\r\nEnd Area\r\n"},
       {"keyword's case and odd spacing kept",
        "FileArea A\n   aCs \t  Normal   \n   DOWNLOAD\t/old  % was\nend fileArea\n",
        "a", {{F::kAccessLevel, "Twit"}, {F::kDownloadDir, "/new/dir"}},

@@ -124,7 +124,8 @@ TEST_F(EditCommandsTest, SetChangesTheNamedValuesAndPrintsTheBlock) {
 }
 
 TEST_F(EditCommandsTest, ValuesAlreadyThereWriteNothing) {
-  const std::string before = "Area A\r\n  FileAccess Normal\r\n  Download " + dir_ + "\r\nEnd Area\r\n";
+  const std::string before =
+      "Area A\r\n  FileAccess Normal\r\n  Download " + dir_ + "\r\nEnd Area\r\n";
   bbs_.WriteFile(kControlFile, before);
   const ino_t inode = Inode();
   const PipeResult result =
@@ -265,7 +266,8 @@ TEST_F(EditCommandsTest, MessagesShowTheBytesOfValuesAndPathsAsTyped) {
   EXPECT_EQ(result.status.code, 0) << result.err;
   EXPECT_EQ(result.err, "varnock: warning: download directory does not exist: Maximus looks for " +
                             dir_ + "/no\\xffsuch\n");
-  EXPECT_EQ(ControlFile(), "Area A\r\n        Download        " + dir_ + "/no\xffsuch\r\nEnd Area\r\n");
+  EXPECT_EQ(ControlFile(),
+            "Area A\r\n        Download        " + dir_ + "/no\xffsuch\r\nEnd Area\r\n");
 }
 
 TEST_F(EditCommandsTest, AFileThatCannotBeReplacedFaithfullyIsRefused) {
@@ -337,7 +339,8 @@ TEST_F(EditCommandsTest, MkdirMakesTheDirectoriesWhereMaximusLooks) {
   bbs_.WriteFile(kControlFile, "FileArea A\nEnd FileArea\n");
   // A relative directory is found from MAXDIR; a Maximus 3 backslash is a "/".
   PipeResult result =
-      Run({"set", "A", "--download", "files\\down", "--upload", "files/up", "--dry-run", "--mkdir"});
+      Run({"set", "A", "--download", "files\\down", "--upload", "files/up", "--dry-run",
+           "--mkdir"});
   EXPECT_EQ(result.status.code, 0) << result.err;
   EXPECT_NE(result.err.find("download directory does not exist"), std::string::npos);
   EXPECT_FALSE(fs::exists(bbs_.PathOf("files")));
