@@ -73,7 +73,7 @@ int Refuse(std::ostream& err, std::string_view path, std::string_view message) {
 // Prints each problem (as a warning when forced); false when they refuse.
 bool ReportProblems(const std::vector<std::string>& problems, bool force, std::ostream& err) {
   for (const std::string& problem : problems) {
-    Say(err, std::string("varnock: ") + (force ? "warning: " : "") + problem);
+    Say(err, std::string("varnock: ") + (force ? "warning: " : "") + Typed(problem));
   }
   if (problems.empty() || force) return true;
   err << "varnock: nothing written (--force writes the values as given)\n";
@@ -219,13 +219,29 @@ int CheckReplaceable(const LockedText& locked, std::ostream& err) {
   return 0;
 }
 
+// The inode the path names now; 0 when it names none.
+ino_t InodeOf(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
 // Puts new_text in place of the file or, on a dry run, shows the change.
-void Finish(LockedText& locked, const std::string& new_text, const ParsedArgs& args) {
+// The directories made for the change stay once the new file is in place,
+// also when the sync after the rename then fails.
+void Finish(LockedText& locked, const std::string& new_text, const ParsedArgs& args,
+            MadeDirectories& made) {
   if (args.Has("--dry-run")) {
     PrintDiff(locked, new_text);
   } else if (new_text != locked.text) {
-    locked.file.Replace(new_text);
+    const ino_t old = InodeOf(locked.file.host_path());
+    try {
+      locked.file.Replace(new_text);
+    } catch (...) {
+      if (InodeOf(locked.file.host_path()) != old) made.Keep();
+      throw;
+    }
   }
+  made.Keep();
 }
 
 // The changed block of new_text, as set prints it. The change is made: a
@@ -260,8 +276,7 @@ int Set(const ParsedArgs& args, std::ostream& err) {
   MakeDirectories(changes, config, args, made, err);
   PrintWarnings(edit, config, err);
   const std::string new_text = ApplySplices(locked.text, edit.splices);
-  Finish(locked, new_text, args);
-  made.Keep();
+  Finish(locked, new_text, args, made);
   if (!args.Has("--dry-run")) PrintBlock(new_text, *target.block, edit, err);
   return 0;
 }
@@ -273,7 +288,8 @@ int Remove(const ParsedArgs& args, std::ostream& err) {
   const EditTarget target = FindEditTarget(locked.blocks, args.operands[0], EditKind::kRemove);
   if (target.block == nullptr) return Refuse(err, locked.file.host_path(), target.refusal);
   if (const int status = CheckReplaceable(locked, err)) return status;
-  Finish(locked, ApplySplices(locked.text, {PlanRemove(locked.text, *target.block)}), args);
+  MadeDirectories none;
+  Finish(locked, ApplySplices(locked.text, {PlanRemove(locked.text, *target.block)}), args, none);
   return 0;
 }
 

@@ -205,8 +205,9 @@ BlockEdit PlanSet(std::string_view text, const ScannedBlock& block, const AreaCh
     const uint64_t at = EndLineStart(text, block);
     edit.splices.push_back({at, at, added});
   }
-  std::stable_sort(edit.splices.begin(), edit.splices.end(),
-                   [](const Splice& a, const Splice& b) { return a.begin < b.begin; });
+  // No two splices begin at one byte: each is in a line of its own.
+  std::sort(edit.splices.begin(), edit.splices.end(),
+            [](const Splice& a, const Splice& b) { return a.begin < b.begin; });
   return edit;
 }
 
