@@ -522,5 +522,13 @@ TEST_F(EditCommandsTest, OnATerminalNoByteOfTheFileActsOnIt) {
                            "        FileInfo        x\r\nEnd Area\r\n");
 }
 
+TEST_F(EditCommandsTest, SetSucceedsOnceTheFileIsChangedWhateverBecomesOfItsEcho) {
+  bbs_.WriteFile(kControlFile, "Area A\r\nEnd Area\r\n");
+  const PipeResult result = Shell("\"$0\" set A --desc x >/dev/full");
+  EXPECT_EQ(result.status.code, 0) << result.err;
+  EXPECT_EQ(result.err, "varnock: standard output: Disk full: the area was changed all the same\n");
+  EXPECT_EQ(ControlFile(), "Area A\r\n        FileInfo        x\r\nEnd Area\r\n");
+}
+
 }  // namespace
 }  // namespace varnock::e2e
