@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,15 +73,11 @@ int Refuse(std::ostream& err, std::string_view path, std::string_view message) {
 // Prints each problem (as a warning when forced); false when they refuse.
 bool ReportProblems(const std::vector<std::string>& problems, bool force, std::ostream& err) {
   for (const std::string& problem : problems) {
-    Say(err, std::string("varnock: ") + (force ? "warning: " : "") + problem);
+    Say(err, std::string("varnock: ") + (force ? "warning: " : "") + Typed(problem));
   }
   if (problems.empty() || force) return true;
   err << "varnock: nothing written (--force writes the values as given)\n";
   return false;
-}
-
-bool IsDirectoryField(AreaField field) {
-  return field == AreaField::kDownloadDir || field == AreaField::kUploadDir;
 }
 
 // Makes the directory where Maximus will look for value, saying so.
@@ -103,13 +98,24 @@ std::string HardLinkRefusal(const LockedFile& file) {
          " hard links, which a replace would split; nothing written";
 }
 
+// Gives a refused open of a file without write permission its reason.
+void ExplainOpenFailure(FatalError& error, const std::string& path) {
+  struct stat status;
+  if (!error.detail().empty() || stat(path.c_str(), &status) != 0) return;
+  if (S_ISREG(status.st_mode) && (status.st_mode & 0222) == 0) {
+    error.set_detail("the file is read-only; nothing written");
+  }
+}
+
 // The control file, read whole under its lock: what an edit starts from.
 struct LockedText {
-  explicit LockedText(const Config& config)
-      : file(MapPath(config.ControlFilePath()), LockedFile::Create::kNever) {
+  explicit LockedText(const std::string& path) try : file(path, LockedFile::Create::kNever) {
     if (!file.exists()) throw FatalError(error::kFileNotFound).set_path(file.host_path());
     text = file.ReadAll();
     blocks = ScanBlocks(text);
+  } catch (FatalError& error) {
+    ExplainOpenFailure(error, path);
+    throw;
   }
 
   LockedFile file;
@@ -117,8 +123,8 @@ struct LockedText {
   std::vector<ScannedBlock> blocks;
 };
 
-std::optional<AreaChanges> ChangesOf(const ParsedArgs& args, std::ostream& err) {
-  AreaChanges changes;
+// The changes the options ask for; a status when there are none to make.
+int ChangesOf(const ParsedArgs& args, std::ostream& err, AreaChanges& changes) {
   bool any = false;
   bool refused = false;
   for (const FieldOption& field : kFieldOptions) {
@@ -128,12 +134,11 @@ std::optional<AreaChanges> ChangesOf(const ParsedArgs& args, std::ostream& err) 
     refused = RefuseUntypable(field.field, *changes[field.field], err) || refused;
   }
   if (!any) {
-    UsageError(err, "set", "no value to set: give --name, --access, --desc, --download or --upload",
-               kSetUsage);
-    return std::nullopt;
+    return UsageError(err, "set",
+                      "no value to set: give --name, --access, --desc, --download or --upload",
+                      kSetUsage);
   }
-  if (refused) return AreaChanges{};
-  return changes;
+  return refused ? kRefused : 0;
 }
 
 // The rule set's problems of the changed lines: each value by itself, the
@@ -147,7 +152,8 @@ std::vector<std::string> EditProblems(const LockedText& locked, const ScannedBlo
     }
     if (line.line.size() > kMaxLineLength) problems.push_back(LongLineProblem(line.line.size()));
     if (line.field != AreaField::kAreaName) continue;
-    const std::string full = block.division.empty() ? line.value : block.division + "." + line.value;
+    const std::string full =
+        block.division.empty() ? line.value : block.division + "." + line.value;
     for (const ScannedBlock& other : locked.blocks) {
       if (&other != &block && SameAreaName(other.FullName(), full)) {
         problems.push_back(DuplicateNameProblem(other.header_line));
@@ -158,34 +164,38 @@ std::vector<std::string> EditProblems(const LockedText& locked, const ScannedBlo
   return problems;
 }
 
-// What --mkdir and the softer findings make of the changed directories.
-void DirectoriesAndWarnings(const BlockEdit& edit, const Config& config, const ParsedArgs& args,
-                            MadeDirectories& made, std::ostream& err) {
+// --mkdir: the directories of the values given, made where Maximus will
+// look for them (also for a value the block has already).
+void MakeDirectories(const AreaChanges& changes, const Config& config, const ParsedArgs& args,
+                     MadeDirectories& made, std::ostream& err) {
+  if (!args.Has("--mkdir") || args.Has("--dry-run")) return;
+  for (const AreaField field : {AreaField::kDownloadDir, AreaField::kUploadDir}) {
+    if (changes[field]) MakeDirectory(*changes[field], config, made, err);
+  }
+}
+
+// The softer findings of the changed values.
+void PrintWarnings(const BlockEdit& edit, const Config& config, std::ostream& err) {
   WarningContext context(config);
   for (const ChangedLine& line : edit.lines) {
-    if (args.Has("--mkdir") && !args.Has("--dry-run") && IsDirectoryField(line.field)) {
-      MakeDirectory(line.value, config, made, err);
-    }
     for (const std::string& warning : ValueWarnings(line.field, line.value, context)) {
-      Say(err, "varnock: warning: " + warning);
+      Say(err, "varnock: warning: " + Typed(warning));
     }
   }
 }
 
-// The old and the new text as diff -u shows them, labelled with the path.
-// Into a pipe the lines go as they are, so that the diff applies as a
-// patch; on a terminal each line's bytes are shown as signs.
-void PrintDiff(const LockedText& locked, const std::string& new_text) {
-  const std::string label = Typed(locked.file.host_path());
-  const std::string diff = UnifiedDiff(locked.text, new_text, label, label);
+// Bytes of the file on standard output: into a pipe as they are (a diff
+// then applies as a patch); on a terminal each line's bytes as signs, so
+// that none acts on it.
+void PrintFileText(std::string_view text) {
   Output out(STDOUT_FILENO, "standard output");
   if (isatty(STDOUT_FILENO) != 1) {
-    out.Write(diff);
+    out.Write(text);
   } else {
     const bool utf8 = Utf8Environment();
-    for (size_t at = 0; at < diff.size();) {
-      const size_t lf = std::min(diff.find('\n', at), diff.size());
-      out.Write(Printable(std::string_view(diff).substr(at, lf - at), utf8));
+    for (size_t at = 0; at < text.size();) {
+      const size_t lf = std::min(text.find('\n', at), text.size());
+      out.Write(Printable(text.substr(at, lf - at), utf8));
       out.Write('\n');
       at = lf + 1;
     }
@@ -193,62 +203,94 @@ void PrintDiff(const LockedText& locked, const std::string& new_text) {
   out.Flush();
 }
 
-// Puts new_text in place of the file (or, on a dry run, shows the change);
-// a status of 1 when the file cannot be replaced faithfully.
-int Finish(LockedText& locked, const std::string& new_text, const ParsedArgs& args,
-           std::ostream& err) {
+// The old and the new text as diff -u shows them, labelled with the path.
+void PrintDiff(const LockedText& locked, const std::string& new_text) {
+  const std::string label = Typed(locked.file.host_path());
+  PrintFileText(UnifiedDiff(locked.text, new_text, label, label));
+}
+
+// Refuses (status 1) a file that a replace would split from its other hard
+// links; throws where the replace would refuse up front (owner, directory).
+int CheckReplaceable(const LockedText& locked, std::ostream& err) {
   if (const std::string refusal = HardLinkRefusal(locked.file); !refusal.empty()) {
     return Refuse(err, locked.file.host_path(), refusal);
   }
   locked.file.CheckReplaceable();
-  if (args.Has("--dry-run")) {
-    PrintDiff(locked, new_text);
-  } else if (new_text != locked.text) {
-    locked.file.Replace(new_text);
-  }
   return 0;
 }
 
-// The changed block of new_text, as set prints it.
-void PrintBlock(const std::string& new_text, const ScannedBlock& block, const BlockEdit& edit) {
+// The inode the path names now; 0 when it names none.
+ino_t InodeOf(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Puts new_text in place of the file or, on a dry run, shows the change.
+// The directories made for the change stay once the new file is in place,
+// also when the sync after the rename then fails.
+void Finish(LockedText& locked, const std::string& new_text, const ParsedArgs& args,
+            MadeDirectories& made) {
+  if (args.Has("--dry-run")) {
+    PrintDiff(locked, new_text);
+  } else if (new_text != locked.text) {
+    const ino_t old = InodeOf(locked.file.host_path());
+    try {
+      locked.file.Replace(new_text);
+    } catch (...) {
+      if (InodeOf(locked.file.host_path()) != old) made.Keep();
+      throw;
+    }
+  }
+  made.Keep();
+}
+
+// The changed block of new_text, as set prints it. The change is made: a
+// failure to print is said, and the status stays 0.
+void PrintBlock(const std::string& new_text, const ScannedBlock& block, const BlockEdit& edit,
+                std::ostream& err) {
   uint64_t size = block.bytes.size();
-  for (const Splice& splice : edit.splices) size = size + splice.text.size() - (splice.end - splice.begin);
-  Output out(STDOUT_FILENO, "standard output");
-  out.Write(std::string_view(new_text).substr(block.bytes.begin, size));
-  out.Flush();
+  for (const Splice& splice : edit.splices) {
+    size = size + splice.text.size() - (splice.end - splice.begin);
+  }
+  try {
+    PrintFileText(std::string_view(new_text).substr(block.bytes.begin, size));
+  } catch (FatalError& error) {
+    Failure(err, error.set_detail("the area was changed all the same"));
+  }
 }
 
 int Set(const ParsedArgs& args, std::ostream& err) {
   if (args.operands.empty()) return UsageError(err, "set", "missing area NAME", kSetUsage);
-  const std::optional<AreaChanges> changes = ChangesOf(args, err);
-  if (!changes) return kUsage;
-  if (changes->values == AreaChanges{}.values) return kRefused;
+  AreaChanges changes;
+  if (const int status = ChangesOf(args, err, changes)) return status;
   const Config config = LoadSettings(args, err);
-  LockedText locked(config);
-  const std::string& name = args.operands[0];
-  const EditTarget target = FindEditTarget(locked.blocks, name, EditKind::kSet);
+  LockedText locked(MapPath(config.ControlFilePath()));
+  const EditTarget target = FindEditTarget(locked.blocks, args.operands[0], EditKind::kSet);
   if (target.block == nullptr) return Refuse(err, locked.file.host_path(), target.refusal);
-  const BlockEdit edit = PlanSet(locked.text, *target.block, *changes);
+  const BlockEdit edit = PlanSet(locked.text, *target.block, changes);
   if (!ReportProblems(EditProblems(locked, *target.block, edit), args.Has("--force"), err)) {
     return kRefused;
   }
+  if (const int status = CheckReplaceable(locked, err)) return status;
   MadeDirectories made;
-  DirectoriesAndWarnings(edit, config, args, made, err);
+  MakeDirectories(changes, config, args, made, err);
+  PrintWarnings(edit, config, err);
   const std::string new_text = ApplySplices(locked.text, edit.splices);
-  if (const int status = Finish(locked, new_text, args, err)) return status;
-  made.Keep();
-  if (!args.Has("--dry-run")) PrintBlock(new_text, *target.block, edit);
+  Finish(locked, new_text, args, made);
+  if (!args.Has("--dry-run")) PrintBlock(new_text, *target.block, edit, err);
   return 0;
 }
 
 int Remove(const ParsedArgs& args, std::ostream& err) {
   if (args.operands.empty()) return UsageError(err, "remove", "missing area NAME", kRemoveUsage);
   const Config config = LoadSettings(args, err);
-  LockedText locked(config);
+  LockedText locked(MapPath(config.ControlFilePath()));
   const EditTarget target = FindEditTarget(locked.blocks, args.operands[0], EditKind::kRemove);
   if (target.block == nullptr) return Refuse(err, locked.file.host_path(), target.refusal);
-  return Finish(locked, ApplySplices(locked.text, {PlanRemove(locked.text, *target.block)}), args,
-                err);
+  if (const int status = CheckReplaceable(locked, err)) return status;
+  MadeDirectories none;
+  Finish(locked, ApplySplices(locked.text, {PlanRemove(locked.text, *target.block)}), args, none);
+  return 0;
 }
 
 }  // namespace

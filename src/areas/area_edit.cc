@@ -36,17 +36,6 @@ uint64_t AfterLineEnd(const BlockValue& line) {
   return line.bytes.end + LineEndText(line.end).size();
 }
 
-const std::vector<BlockValue>& LinesOf(const ScannedBlock& block, AreaField field) {
-  switch (field) {
-    case AreaField::kAccessLevel: return block.access;
-    case AreaField::kDescription: return block.info;
-    case AreaField::kDownloadDir: return block.download;
-    case AreaField::kUploadDir: break;
-    case AreaField::kAreaName: break;
-  }
-  return block.upload;
-}
-
 std::string_view KeywordOf(Dialect dialect, AreaField field) {
   const BlockKeywords& words = KeywordsOf(dialect);
   switch (field) {
@@ -71,7 +60,7 @@ std::string LineList(const std::vector<long>& lines) {
 // Why block cannot be changed as a whole: a value keyword given twice.
 std::string DoubledKeyword(const ScannedBlock& block, std::string_view name) {
   for (const AreaField field : kValueFields) {
-    const std::vector<BlockValue>& lines = LinesOf(block, field);
+    const std::vector<BlockValue>& lines = ValueLinesOf(block, field);
     if (lines.size() < 2) continue;
     std::vector<long> numbers;
     for (const BlockValue& line : lines) numbers.push_back(line.line);
@@ -86,7 +75,7 @@ std::string DoubledKeyword(const ScannedBlock& block, std::string_view name) {
 const BlockValue* LayoutLine(const ScannedBlock& block) {
   const BlockValue* first = nullptr;
   for (const AreaField field : kValueFields) {
-    for (const BlockValue& line : LinesOf(block, field)) {
+    for (const BlockValue& line : ValueLinesOf(block, field)) {
       if (first == nullptr || line.line < first->line) first = &line;
     }
   }
@@ -146,6 +135,17 @@ void ChangeValue(std::string_view text, const BlockValue& line, AreaField field,
 
 }  // namespace
 
+const std::vector<BlockValue>& ValueLinesOf(const ScannedBlock& block, AreaField field) {
+  switch (field) {
+    case AreaField::kAccessLevel: return block.access;
+    case AreaField::kDescription: return block.info;
+    case AreaField::kDownloadDir: return block.download;
+    case AreaField::kUploadDir: break;
+    case AreaField::kAreaName: break;
+  }
+  return block.upload;
+}
+
 bool BlockHasName(const ScannedBlock& block, std::string_view name) {
   if (block.name.empty()) return false;
   return SameAreaName(block.name, name) ||
@@ -188,7 +188,7 @@ BlockEdit PlanSet(std::string_view text, const ScannedBlock& block, const AreaCh
   for (const AreaField field : kValueFields) {
     const std::optional<std::string>& wanted = changes[field];
     if (!wanted) continue;
-    const std::vector<BlockValue>& lines = LinesOf(block, field);
+    const std::vector<BlockValue>& lines = ValueLinesOf(block, field);
     const bool remove = field == AreaField::kUploadDir && wanted->empty();
     if (lines.empty()) {
       if (remove) continue;
@@ -205,8 +205,9 @@ BlockEdit PlanSet(std::string_view text, const ScannedBlock& block, const AreaCh
     const uint64_t at = EndLineStart(text, block);
     edit.splices.push_back({at, at, added});
   }
-  std::stable_sort(edit.splices.begin(), edit.splices.end(),
-                   [](const Splice& a, const Splice& b) { return a.begin < b.begin; });
+  // No two splices begin at one byte: each is in a line of its own.
+  std::sort(edit.splices.begin(), edit.splices.end(),
+            [](const Splice& a, const Splice& b) { return a.begin < b.begin; });
   return edit;
 }
 

@@ -29,6 +29,10 @@ struct AreaChanges {
   }
 };
 
+// The lines of block that hold field's value (not the name's), in block
+// order.
+const std::vector<BlockValue>& ValueLinesOf(const ScannedBlock& block, AreaField field);
+
 // Whether block is the area Maximus calls name: ignoring case, on the first
 // 63 characters, by its own name or by the name with its division prefix.
 bool BlockHasName(const ScannedBlock& block, std::string_view name);

@@ -394,6 +394,8 @@ std::vector<ScannedBlock> ScanBlocks(std::string_view text) {
 Scanner::ReadFn ReadFromString(std::string_view text, size_t most) {
   return [text, most, offset = size_t{0}](char* buf, size_t size) mutable {
     const size_t count = std::min({size, most, text.size() - offset});
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (count == 0) return count;
     std::memcpy(buf, text.data() + offset, count);
     offset += count;
     return count;

@@ -289,5 +289,14 @@ TEST(ScannerTest, AReadErrorReachesTheCaller) {
   }
 }
 
+// A default view has no data pointer at all; under the sanitizers a copy
+// from it, even of no bytes, stops the test.
+TEST(ScannerTest, AnEmptyViewWithoutDataScansAsAnEmptyFile) {
+  EXPECT_TRUE(ScanBlocks(std::string_view()).empty());
+  char buffer[8] = "unset";
+  EXPECT_EQ(ReadFromString(std::string_view())(buffer, sizeof buffer), 0u);
+  EXPECT_STREQ(buffer, "unset");
+}
+
 }  // namespace
 }  // namespace varnock

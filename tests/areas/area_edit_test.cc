@@ -1,0 +1,282 @@
+#include "areas/area_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace varnock {
+namespace {
+
+using F = AreaField;
+
+// One value asked for: the field and its new text.
+struct Wanted {
+  AreaField field;
+  std::string value;
+};
+
+AreaChanges ChangesOf(const std::vector<Wanted>& wanted) {
+  AreaChanges changes;
+  for (const Wanted& w : wanted) changes[w.field] = w.value;
+  return changes;
+}
+
+// The text after the edit of the area name in text; fails the test when
+// there is no target.
+std::string SetIn(const std::string& text, const std::string& name,
+                  const std::vector<Wanted>& wanted) {
+  const std::vector<ScannedBlock> blocks = ScanBlocks(text);
+  const EditTarget target = FindEditTarget(blocks, name, EditKind::kSet);
+  if (target.block == nullptr) {
+    ADD_FAILURE() << target.refusal;
+    return {};
+  }
+  return ApplySplices(text, PlanSet(text, *target.block, ChangesOf(wanted)).splices);
+}
+
+std::string RemoveFrom(const std::string& text, const std::string& name) {
+  const std::vector<ScannedBlock> blocks = ScanBlocks(text);
+  const EditTarget target = FindEditTarget(blocks, name, EditKind::kRemove);
+  if (target.block == nullptr) {
+    ADD_FAILURE() << target.refusal;
+    return {};
+  }
+  return ApplySplices(text, {PlanRemove(text, *target.block)});
+}
+
+struct SetCase {
+  const char* name;
+  std::string before;
+  std::string area;
+  std::vector<Wanted> wanted;
+  std::string after;
+};
+
+TEST(AreaEditTest, SetChangesOnlyTheValueBytes) {
+  const std::vector<SetCase> cases = {
+      {"Maximus 3, LF, comment and empty line kept",
+       "% games\n\nFileArea Games\n  ACS   Normal\n  Desc  Games\n  Download /g\nEnd FileArea\n",
+       "games", {{F::kAccessLevel, "Priv"}},
+       "% games\n\nFileArea Games\n  ACS   Priv\n  Desc  Games\n  Download /g\nEnd FileArea\n"},
+      {"Maximus 2, CR LF, a comment behind the value",
+       "Area FILES\r\n        FileAccess      Normal\r\n        FileInfo        Old ; note\r\n"
+       "End Area\r\n",
+       "FILES", {{F::kDescription, "New files"}},
+       "Area FILES\r\n        FileAccess      Normal\r\n"
+       "        FileInfo        New files ; note\r\nEnd Area\r\n"},
+      {"keyword's case and odd spacing kept",
+       "FileArea A\n   aCs \t  Normal   \n   DOWNLOAD\t/old  % was\nend fileArea\n",
+       "a", {{F::kAccessLevel, "Twit"}, {F::kDownloadDir, "/new/dir"}},
+       "FileArea A\n   aCs \t  Twit   \n   DOWNLOAD\t/new/dir  % was\nend fileArea\n"},
+      {"a whole header value replaced by the new name",
+       "FileArea My Files ; mine\r\n  ACS Normal\r\nEnd FileArea\r\n",
+       "MY", {{F::kAreaName, "Games"}},
+       "FileArea Games ; mine\r\n  ACS Normal\r\nEnd FileArea\r\n"},
+      {"a header glued to its comment",
+       "Area Old;c\nEnd Area\n", "old", {{F::kAreaName, "New"}}, "Area New;c\n"
+       "End Area\n"},
+      {"a value line without a value",
+       "FileArea A\n  Download\n  Upload    \nEnd FileArea\n",
+       "A", {{F::kDownloadDir, "/d"}, {F::kUploadDir, "/u"}},
+       "FileArea A\n  Download /d\n  Upload    /u\nEnd FileArea\n"},
+      {"a value line holding only a comment",
+       "FileArea A\n  ACS ;none yet\nEnd FileArea\n", "A", {{F::kAccessLevel, "Normal"}},
+       "FileArea A\n  ACS Normal;none yet\nEnd FileArea\n"},
+      {"a missing line in the block's layout, tabs kept",
+       "FileArea T\n\tACS\tNormal\n\tDownload\t/x\nEnd FileArea\n", "T",
+       {{F::kUploadDir, "/u"}},
+       "FileArea T\n\tACS\tNormal\n\tDownload\t/x\n\tUpload\t/u\nEnd FileArea\n"},
+      {"a missing line at the column of the others",
+       "FileArea A\n   acs    Normal\nEnd\n", "A", {{F::kDescription, "Text"}},
+       "FileArea A\n   acs    Normal\n   Desc   Text\nEnd\n"},
+      {"Maximus 2 lines for a block of no value lines, CR LF",
+       "Area X\r\nEnd Area\r\n", "X",
+       {{F::kAccessLevel, "Normal"}, {F::kDescription, "Ex"}},
+       "Area X\r\n        FileAccess      Normal\r\n        FileInfo        Ex\r\nEnd Area\r\n"},
+      {"Maximus 2 keywords in a file of Maximus 3 blocks",
+       "FileArea A\n  ACS x\nEnd FileArea\nArea B\n    Download  /b\nEnd Area\n", "B",
+       {{F::kAccessLevel, "Normal"}, {F::kDescription, "Bee"}, {F::kUploadDir, "/u"}},
+       "FileArea A\n  ACS x\nEnd FileArea\nArea B\n    Download  /b\n    FileAccess Normal\n"
+       "    FileInfo  Bee\n    Upload    /u\nEnd Area\n"},
+      {"an End line without a line end",
+       "FileArea A\n ACS x\nEnd FileArea", "A", {{F::kDescription, "y"}},
+       "FileArea A\n ACS x\n Desc y\nEnd FileArea"},
+      {"the line end of the block's value lines",
+       "FileArea A\n  ACS x\r\nEnd FileArea\n", "A", {{F::kDescription, "y"}},
+       "FileArea A\n  ACS x\r\n  Desc y\r\nEnd FileArea\n"},
+      {"an empty upload directory removes the Upload line",
+       "Area A\r\n  Upload  /u ; old\r\n  Download /d\r\nEnd Area\r\n", "A",
+       {{F::kUploadDir, ""}}, "Area A\r\n  Download /d\r\nEnd Area\r\n"},
+      {"an empty upload directory without an Upload line",
+       "Area A\n  Download /d\nEnd Area\n", "A", {{F::kUploadDir, ""}},
+       "Area A\n  Download /d\nEnd Area\n"},
+      {"by the name with its division, other blocks untouched",
+       "FileDivisionBegin dl x\nFileArea Games\n ACS x\nEnd FileArea\nFileDivisionEnd\n"
+       "FileArea Other\n ACS x\nEnd FileArea\n",
+       "DL.games", {{F::kAccessLevel, "y"}, {F::kAreaName, "Play"}},
+       "FileDivisionBegin dl x\nFileArea Play\n ACS y\nEnd FileArea\nFileDivisionEnd\n"
+       "FileArea Other\n ACS x\nEnd FileArea\n"},
+      {"by its own name inside a division",
+       "FileDivisionBegin dl\nFileArea Games\nEnd FileArea\nFileDivisionEnd\n", "GAMES",
+       {{F::kDownloadDir, "/g"}},
+       "FileDivisionBegin dl\nFileArea Games\n        Download        /g\nEnd FileArea\n"
+       "FileDivisionEnd\n"},
+      {"every change at once",
+       "\n\nArea OLD\r\n  FileAccess Normal\r\n  Upload /u\r\nEnd Area\r\n", "old",
+       {{F::kAreaName, "NEW"},
+        {F::kAccessLevel, "Priv"},
+        {F::kDescription, "New files"},
+        {F::kDownloadDir, "/d"},
+        {F::kUploadDir, ""}},
+       "\n\nArea NEW\r\n  FileAccess Priv\r\n  FileInfo   New files\r\n  Download   /d\r\n"
+       "End Area\r\n"},
+  };
+  for (const SetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SetIn(c.before, c.area, c.wanted), c.after);
+  }
+}
+
+TEST(AreaEditTest, SetOfTheValuesAlreadyThereChangesNothing) {
+  const std::string text =
+      "FileArea Games ; c\n  ACS Normal  \n  Desc Old games\n  Download /g\nEnd FileArea\n";
+  const std::vector<ScannedBlock> blocks = ScanBlocks(text);
+  const EditTarget target = FindEditTarget(blocks, "Games", EditKind::kSet);
+  ASSERT_NE(target.block, nullptr) << target.refusal;
+  const BlockEdit edit =
+      PlanSet(text, *target.block,
+              ChangesOf({{F::kAreaName, "Games"},
+                         {F::kAccessLevel, "Normal"},
+                         {F::kDescription, "Old games"},
+                         {F::kDownloadDir, "/g"},
+                         {F::kUploadDir, ""}}));
+  EXPECT_TRUE(edit.splices.empty());
+  EXPECT_TRUE(edit.lines.empty());
+}
+
+TEST(AreaEditTest, SetGivesTheWholeLinesItMakes) {
+  const std::string text = "FileArea A ; c\r\n\tACS\tNormal ; who\r\nEnd FileArea\r\n";
+  const std::vector<ScannedBlock> blocks = ScanBlocks(text);
+  const EditTarget target = FindEditTarget(blocks, "A", EditKind::kSet);
+  ASSERT_NE(target.block, nullptr) << target.refusal;
+  const BlockEdit edit = PlanSet(
+      text, *target.block,
+      ChangesOf({{F::kAreaName, "B"}, {F::kAccessLevel, "Priv"}, {F::kDownloadDir, "/d"}}));
+  ASSERT_EQ(edit.lines.size(), 3u);
+  EXPECT_EQ(edit.lines[0].field, F::kAreaName);
+  EXPECT_EQ(edit.lines[0].line, "FileArea B ; c");
+  EXPECT_EQ(edit.lines[1].field, F::kAccessLevel);
+  EXPECT_EQ(edit.lines[1].value, "Priv");
+  EXPECT_EQ(edit.lines[1].line, "\tACS\tPriv ; who");
+  EXPECT_EQ(edit.lines[2].line, "\tDownload\t/d");
+}
+
+struct RemoveCase {
+  const char* name;
+  std::string before;
+  std::string area;
+  std::string after;
+};
+
+TEST(AreaEditTest, RemoveTakesTheBlockAndUpToTwoEmptyLinesBeforeIt) {
+  const std::vector<RemoveCase> cases = {
+      {"two empty lines, the comment before them kept",
+       "% keep\n\n\nFileArea A\n ACS x\nEnd FileArea\nFileArea B\nEnd FileArea\n", "a",
+       "% keep\nFileArea B\nEnd FileArea\n"},
+      {"only two of three empty lines",
+       "Area A\r\nEnd Area\r\n\r\n\r\n\r\nArea B\r\n  FileAccess x\r\nEnd Area\r\n", "B",
+       "Area A\r\nEnd Area\r\n\r\n"},
+      {"blank and tab lines count as empty",
+       "; one\r\n \t\r\n  \r\nArea A\r\nEnd Area\r\n; two\r\n", "A", "; one\r\n; two\r\n"},
+      {"a comment right before the header stays",
+       "Area Z\nEnd Area\n\n; about A\nArea A\nEnd Area\n", "A",
+       "Area Z\nEnd Area\n\n; about A\n"},
+      {"the first block of the file", "\n\nArea A\nEnd Area\nArea B\nEnd Area\n", "A",
+       "Area B\nEnd Area\n"},
+      {"the last block without a line end", "Area A\nEnd Area\n\n\nArea B\nEnd Area", "b",
+       "Area A\nEnd Area\n"},
+      {"inside a division, by its full name",
+       "FileDivisionBegin dl\n\nFileArea G\nEnd FileArea\nFileDivisionEnd\n", "dl.g",
+       "FileDivisionBegin dl\nFileDivisionEnd\n"},
+      {"a block with a doubled keyword",
+       "Area A\n  FileAccess x\n  FileAccess y\nEnd Area\n", "A", ""},
+  };
+  for (const RemoveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RemoveFrom(c.before, c.area), c.after);
+  }
+}
+
+struct NameCase {
+  const char* name;
+  std::string text;
+  std::string area;
+  EditKind kind;
+  std::string refusal;  // empty: the target is the block of header line found
+  long found = 0;
+};
+
+TEST(AreaEditTest, FindEditTargetMatchesAsMaximusAndRefusesWithTheLines) {
+  const std::string long_name(63, 'n');
+  const std::vector<NameCase> cases = {
+      {"no such area", "Area A\nEnd Area\n", "B", EditKind::kSet, "no area B"},
+      {"an empty name", "Area\nEnd Area\n", "", EditKind::kSet, "no area "},
+      {"any case", "Area A\nEnd Area\nArea Files\nEnd Area\n", "fILES", EditKind::kSet, "", 3},
+      {"the first 63 characters", "Area " + long_name + "x\nEnd Area\n", long_name + "y",
+       EditKind::kSet, "", 1},
+      {"a header's first word", "Area My Files\nEnd Area\n", "My", EditKind::kSet, "", 1},
+      {"not the whole header value", "Area My Files\nEnd Area\n", "My Files", EditKind::kSet,
+       "no area My Files"},
+      {"two blocks of the name",
+       "Area A\nEnd Area\nArea x\nEnd Area\nArea a\nEnd Area\nFileArea A\nEnd FileArea\n", "a",
+       EditKind::kRemove, "area a has more than one block (lines 1, 5 and 7)"},
+      {"an own name and a division's", 
+       "FileArea A\nEnd FileArea\nFileDivisionBegin d\nFileArea a\nEnd FileArea\n"
+       "FileDivisionEnd\n",
+       "A", EditKind::kSet, "area A has more than one block (lines 1 and 4)"},
+      {"the full name tells them apart",
+       "FileArea A\nEnd FileArea\nFileDivisionBegin d\nFileArea a\nEnd FileArea\n"
+       "FileDivisionEnd\n",
+       "D.A", EditKind::kSet, "", 4},
+      {"a doubled keyword refuses a change",
+       "FileArea A\n  Desc x\n  ACS y\n  Description z\nEnd FileArea\n", "A", EditKind::kSet,
+       "area A has more than one Desc line (lines 2 and 4)"},
+      {"a doubled Maximus 2 keyword",
+       "Area A\r\n Upload /a\r\n Upload /b\r\n upload /c\r\nEnd Area\r\n", "A", EditKind::kSet,
+       "area A has more than one Upload line (lines 2, 3 and 4)"},
+      {"a doubled keyword does not refuse a removal",
+       "Area A\n FileAccess x\n FileAccess y\nEnd Area\n", "A", EditKind::kRemove, "", 1},
+      {"a block closed by the next header",
+       "Area A\n FileAccess x\nArea B\nEnd Area\n", "a", EditKind::kRemove,
+       "area a (line 1) has no End line"},
+      {"a block open at the end of the file", "Area A\nArea B\nEnd Area\nArea C\n", "C",
+       EditKind::kSet, "area C (line 4) has no End line"},
+      {"an End line of the other dialect does not close",
+       "FileArea A\nEnd Area\n", "A", EditKind::kSet, "area A (line 1) has no End line"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ScannedBlock> blocks = ScanBlocks(c.text);
+    const EditTarget target = FindEditTarget(blocks, c.area, c.kind);
+    EXPECT_EQ(target.refusal, c.refusal);
+    if (c.refusal.empty()) {
+      ASSERT_NE(target.block, nullptr);
+      EXPECT_EQ(target.block->header_line, c.found);
+    } else {
+      EXPECT_EQ(target.block, nullptr);
+    }
+  }
+}
+
+TEST(AreaEditTest, ApplySplicesKeepsTheBytesBetween) {
+  const std::string text = "0123456789";
+  EXPECT_EQ(ApplySplices(text, {}), text);
+  EXPECT_EQ(ApplySplices(text, {{0, 0, "<"}, {2, 4, "ab"}, {6, 6, "+"}, {9, 10, ""}}),
+            "<01ab45+678");
+  EXPECT_EQ(ApplySplices(text, {{0, 10, "x"}}), "x");
+  EXPECT_EQ(ApplySplices(text, {{10, 10, "!"}}), "0123456789!");
+}
+
+}  // namespace
+}  // namespace varnock
