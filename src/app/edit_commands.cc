@@ -107,12 +107,25 @@ void ExplainOpenFailure(FatalError& error, const std::string& path) {
   }
 }
 
+// An area's name as Maximus gives it, and the line of its header.
+struct AreaName {
+  std::string name;
+  long line;
+};
+
 // The control file, read whole under its lock: what an edit starts from.
+// Of its blocks only those named name are kept; of the others their names.
 struct LockedText {
-  explicit LockedText(const std::string& path) try : file(path, LockedFile::Create::kNever) {
+  LockedText(const std::string& path, std::string_view name) try
+      : file(path, LockedFile::Create::kNever) {
     if (!file.exists()) throw FatalError(error::kFileNotFound).set_path(file.host_path());
     text = file.ReadAll();
-    blocks = ScanBlocks(text);
+    Scanner scanner = Scanner::FromString(text, [&](ScannedBlock& block) {
+      names.push_back({block.FullName(), block.header_line});
+      if (BlockHasName(block, name)) blocks.push_back(std::move(block));
+    });
+    for (ScannedLine line; scanner.Next(line);) {
+    }
   } catch (FatalError& error) {
     ExplainOpenFailure(error, path);
     throw;
@@ -121,6 +134,7 @@ struct LockedText {
   LockedFile file;
   std::string text;
   std::vector<ScannedBlock> blocks;
+  std::vector<AreaName> names;
 };
 
 // The changes the options ask for; a status when there are none to make.
@@ -154,9 +168,9 @@ std::vector<std::string> EditProblems(const LockedText& locked, const ScannedBlo
     if (line.field != AreaField::kAreaName) continue;
     const std::string full =
         block.division.empty() ? line.value : block.division + "." + line.value;
-    for (const ScannedBlock& other : locked.blocks) {
-      if (&other != &block && SameAreaName(other.FullName(), full)) {
-        problems.push_back(DuplicateNameProblem(other.header_line));
+    for (const AreaName& other : locked.names) {
+      if (other.line != block.header_line && SameAreaName(other.name, full)) {
+        problems.push_back(DuplicateNameProblem(other.line));
         break;
       }
     }
@@ -264,7 +278,7 @@ int Set(const ParsedArgs& args, std::ostream& err) {
   AreaChanges changes;
   if (const int status = ChangesOf(args, err, changes)) return status;
   const Config config = LoadSettings(args, err);
-  LockedText locked(MapPath(config.ControlFilePath()));
+  LockedText locked(MapPath(config.ControlFilePath()), args.operands[0]);
   const EditTarget target = FindEditTarget(locked.blocks, args.operands[0], EditKind::kSet);
   if (target.block == nullptr) return Refuse(err, locked.file.host_path(), target.refusal);
   const BlockEdit edit = PlanSet(locked.text, *target.block, changes);
@@ -284,7 +298,7 @@ int Set(const ParsedArgs& args, std::ostream& err) {
 int Remove(const ParsedArgs& args, std::ostream& err) {
   if (args.operands.empty()) return UsageError(err, "remove", "missing area NAME", kRemoveUsage);
   const Config config = LoadSettings(args, err);
-  LockedText locked(MapPath(config.ControlFilePath()));
+  LockedText locked(MapPath(config.ControlFilePath()), args.operands[0]);
   const EditTarget target = FindEditTarget(locked.blocks, args.operands[0], EditKind::kRemove);
   if (target.block == nullptr) return Refuse(err, locked.file.host_path(), target.refusal);
   if (const int status = CheckReplaceable(locked, err)) return status;

@@ -1,5 +1,6 @@
 #include "base/escape.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,19 +21,24 @@ void AppendHex(std::string& out, std::string_view prefix, unsigned value) {
   out += kDigits[value & 15];
 }
 
+// Printable ASCII but '"' and '\\': the bytes that both forms copy as
+// they are.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = ' '; c <= '~'; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
 // bytes read as UTF-8, each character as escape(out, code point, its bytes)
 // writes it, or as it is when escape returns false; a byte that is not
 // valid UTF-8 as its code page 437 sign.
-template <typename Escape>
-void AppendEscaped(std::string& out, std::string_view bytes, Escape escape) {
+template <bool (*escape)(std::string&, char32_t, std::string_view)>
+void AppendEscaped(std::string& out, std::string_view bytes) {
   while (!bytes.empty()) {
     // Printable ASCII other than the two that JSON and the tab-separated
     // form escape goes out in runs.
     size_t plain = 0;
-    while (plain < bytes.size() && bytes[plain] >= ' ' && bytes[plain] <= '~' &&
-           bytes[plain] != '"' && bytes[plain] != '\\') {
-      ++plain;
-    }
+    while (plain < bytes.size() && kPlain[static_cast<uint8_t>(bytes[plain])]) ++plain;
     out.append(bytes.data(), plain);
     bytes.remove_prefix(plain);
     if (bytes.empty()) break;
@@ -84,12 +90,12 @@ bool EscapeJson(std::string& out, char32_t c, std::string_view) {
 }  // namespace
 
 void AppendTsvField(std::string& out, std::string_view bytes) {
-  AppendEscaped(out, bytes, EscapeTsv);
+  AppendEscaped<EscapeTsv>(out, bytes);
 }
 
 void AppendJsonString(std::string& out, std::string_view bytes) {
   out += '"';
-  AppendEscaped(out, bytes, EscapeJson);
+  AppendEscaped<EscapeJson>(out, bytes);
   out += '"';
 }
 
