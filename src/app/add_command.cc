@@ -22,19 +22,6 @@ constexpr std::string_view kAddUsage =
     "usage: varnock add --name NAME --access LEVEL --desc TEXT --download DIR [--upload DIR]\n"
     "                   [--dry-run] [--force] [--mkdir] [--config FILE]\n";
 
-struct Fields {
-  AreaField field;
-  std::string_view option;
-};
-
-constexpr std::array<Fields, 5> kFieldOptions = {{
-    {AreaField::kAreaName, "--name"},
-    {AreaField::kAccessLevel, "--access"},
-    {AreaField::kDescription, "--desc"},
-    {AreaField::kDownloadDir, "--download"},
-    {AreaField::kUploadDir, "--upload"},
-}};
-
 constexpr std::array<OptionSpec, 10> kAddOptions = {{{"--name", true},
                                                      {"--access", true},
                                                      {"--desc", true},
@@ -66,7 +53,7 @@ UploadLine UploadOf(const ParsedArgs& args) {
 std::optional<AreaEntry> EntryOf(const ParsedArgs& args, std::ostream& err, int& status) {
   AreaEntry entry;
   bool refused = false;
-  for (const Fields& field : kFieldOptions) {
+  for (const FieldOption& field : kFieldOptions) {
     if (!args.Has(field.option)) {
       if (field.field == AreaField::kUploadDir) continue;
       status = UsageError(err, "add", "missing option '" + std::string(field.option) + "'",
@@ -74,12 +61,7 @@ std::optional<AreaEntry> EntryOf(const ParsedArgs& args, std::ostream& err, int&
       return std::nullopt;
     }
     ValueOf(entry, field.field) = args.Value(field.option);
-    if (Untypable(ValueOf(entry, field.field))) {
-      err << "varnock: " << FieldName(field.field)
-          << " holds a control character or more than 255 characters, which the dialogue "
-             "cannot take\n";
-      refused = true;
-    }
+    refused = RefuseUntypable(field.field, ValueOf(entry, field.field), err) || refused;
   }
   status = kRefused;
   if (refused) return std::nullopt;
@@ -119,12 +101,7 @@ void MakeDirectories(const AreaEntry& entry, const Config& config, UploadLine up
                      MadeDirectories& made, std::ostream& err) {
   std::vector<std::string_view> values = {entry.DownloadDir};
   if (upload == UploadLine::kWritten) values.push_back(entry.UploadDir);
-  for (const std::string_view value : values) {
-    if (value.empty()) continue;
-    for (const std::string& path : made.Make(MaximusDirectory(value, config))) {
-      Say(err, "varnock: made directory " + Typed(path));
-    }
-  }
+  for (const std::string_view value : values) MakeDirectoryOf(value, config, made, err);
 }
 
 // Appends the area (or plans it, on a dry run) and prints its block.

@@ -1,5 +1,7 @@
 #include "app/command_support.h"
 
+#include "areas/area_rules.h"
+
 #include "base/printable.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -45,6 +47,22 @@ bool Untypable(std::string_view value) {
     at += next.size == 0 ? 1 : next.size;
   }
   return false;
+}
+
+bool RefuseUntypable(AreaField field, std::string_view value, std::ostream& err) {
+  if (!Untypable(value)) return false;
+  err << "varnock: " << FieldName(field)
+      << " holds a control character or more than 255 characters, which the dialogue cannot "
+         "take\n";
+  return true;
+}
+
+void MakeDirectoryOf(std::string_view value, const Config& config, MadeDirectories& made,
+                     std::ostream& err) {
+  if (value.empty()) return;
+  for (const std::string& path : made.Make(MaximusDirectory(value, config))) {
+    Say(err, "varnock: made directory " + Typed(path));
+  }
 }
 
 std::string Counted(long count, std::string_view what) {

@@ -1,6 +1,7 @@
 #ifndef VARNOCK_APP_COMMAND_SUPPORT_H_
 #define VARNOCK_APP_COMMAND_SUPPORT_H_
 
+#include <array>
 #include <cstddef>
 #include <ostream>
 #include <span>
@@ -8,8 +9,10 @@
 #include <string_view>
 
 #include "app/options.h"
+#include "areas/area_entry.h"
 #include "base/fatal_error.h"
 #include "config/config.h"
+#include "files/make_dirs.h"
 
 namespace varnock {
 
@@ -49,6 +52,27 @@ Config LoadSettings(const ParsedArgs& args, std::ostream& err);
 // A value the dialogue's line input could not have taken: longer than 255
 // bytes, or holding a control character (C1 controls as UTF-8 included).
 bool Untypable(std::string_view value);
+
+// The option of each value of an area, in the order the dialogue asks.
+struct FieldOption {
+  AreaField field;
+  std::string_view option;
+};
+inline constexpr std::array<FieldOption, 5> kFieldOptions = {{
+    {AreaField::kAreaName, "--name"},
+    {AreaField::kAccessLevel, "--access"},
+    {AreaField::kDescription, "--desc"},
+    {AreaField::kDownloadDir, "--download"},
+    {AreaField::kUploadDir, "--upload"},
+}};
+
+// Says that field's value cannot be taken (Untypable), if so; true then.
+bool RefuseUntypable(AreaField field, std::string_view value, std::ostream& err);
+
+// Makes the directory where Maximus will look for value (none for an
+// empty one), saying each directory made.
+void MakeDirectoryOf(std::string_view value, const Config& config, MadeDirectories& made,
+                     std::ostream& err);
 
 // "3 problems", "1 warning".
 std::string Counted(long count, std::string_view what);

@@ -16,8 +16,8 @@ namespace {
 
 constexpr std::string_view kHelp =
     "Commands for scripts (settings as above; --config FILE takes precedence):\n"
-    "  varnock add --name NAME --access LEVEL --desc TEXT --download DIR --upload DIR\n"
-    "              [--dry-run] [--force]\n"
+    "  varnock add --name NAME --access LEVEL --desc TEXT --download DIR [--upload DIR]\n"
+    "              [--dry-run] [--force] [--mkdir]\n"
     "      appends the area's block, as the dialogue would, and prints it; values\n"
     "      with a problem are refused (status 1) unless --force is given\n"
     "  varnock list [--colour=auto|always|never]\n"
@@ -26,6 +26,16 @@ constexpr std::string_view kHelp =
     "      reports each problem of the control file (or FILE, - for standard input)\n"
     "      as FILE:LINE: message; status 1 when there are any (with --strict,\n"
     "      warnings too)\n"
+    "  varnock set NAME [--name NEW] [--access LEVEL] [--desc TEXT] [--download DIR]\n"
+    "              [--upload DIR] [--dry-run] [--force] [--mkdir]\n"
+    "      changes the values given of area NAME and no other byte of the file, and\n"
+    "      prints the block; --upload '' removes its Upload line; --dry-run prints\n"
+    "      the change as a unified diff\n"
+    "  varnock remove NAME [--dry-run]\n"
+    "      removes the block of area NAME\n"
+    "  varnock areas [--json]\n"
+    "      prints one line an area: line, name, access, description, download and\n"
+    "      upload directory, tab-separated or as JSON Lines\n"
     "\n"
     "Example, an area for each name in a list:\n"
     "  while read -r name desc; do\n"
@@ -34,7 +44,11 @@ constexpr std::string_view kHelp =
     "  done < new-areas.txt\n"
     "\n"
     "Example, before the BBS compiles its control file:\n"
-    "  varnock check && silt max\n";
+    "  varnock check && silt max\n"
+    "\n"
+    "Example, access level Privil for every area whose name starts with CD:\n"
+    "  varnock areas | cut -f2 | grep '^CD' |\n"
+    "    while read -r name; do varnock set \"$name\" --access Privil; done\n";
 
 const std::array<const Command*, 6> kCommands = {&kAddCommand,   &kListCommand,
                                                  &kCheckCommand, &kSetCommand,

@@ -43,28 +43,6 @@ constexpr std::array<OptionSpec, 10> kSetOptions = {{{"--name", true},
 constexpr std::array<OptionSpec, 3> kRemoveOptions = {
     {{"--dry-run", false}, {"--config", true}, {"--help", false}}};
 
-struct FieldOption {
-  AreaField field;
-  std::string_view option;
-};
-
-constexpr std::array<FieldOption, 5> kFieldOptions = {{
-    {AreaField::kAreaName, "--name"},
-    {AreaField::kAccessLevel, "--access"},
-    {AreaField::kDescription, "--desc"},
-    {AreaField::kDownloadDir, "--download"},
-    {AreaField::kUploadDir, "--upload"},
-}};
-
-// Says why value cannot be taken, if so.
-bool RefuseUntypable(AreaField field, std::string_view value, std::ostream& err) {
-  if (!Untypable(value)) return false;
-  err << "varnock: " << FieldName(field)
-      << " holds a control character or more than 255 characters, which the dialogue cannot "
-         "take\n";
-  return true;
-}
-
 int Refuse(std::ostream& err, std::string_view path, std::string_view message) {
   Say(err, "varnock: " + Typed(path) + ": " + Typed(message));
   return kRefused;
@@ -78,15 +56,6 @@ bool ReportProblems(const std::vector<std::string>& problems, bool force, std::o
   if (problems.empty() || force) return true;
   err << "varnock: nothing written (--force writes the values as given)\n";
   return false;
-}
-
-// Makes the directory where Maximus will look for value, saying so.
-void MakeDirectory(std::string_view value, const Config& config, MadeDirectories& made,
-                   std::ostream& err) {
-  if (value.empty()) return;
-  for (const std::string& path : made.Make(MaximusDirectory(value, config))) {
-    Say(err, "varnock: made directory " + Typed(path));
-  }
 }
 
 // Why the file cannot be replaced by a rename: its other hard links would
@@ -184,7 +153,7 @@ void MakeDirectories(const AreaChanges& changes, const Config& config, const Par
                      MadeDirectories& made, std::ostream& err) {
   if (!args.Has("--mkdir") || args.Has("--dry-run")) return;
   for (const AreaField field : {AreaField::kDownloadDir, AreaField::kUploadDir}) {
-    if (changes[field]) MakeDirectory(*changes[field], config, made, err);
+    if (changes[field]) MakeDirectoryOf(*changes[field], config, made, err);
   }
 }
 
