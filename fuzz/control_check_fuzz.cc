@@ -85,10 +85,10 @@ bool BeginsAreaOrDivision(const std::string& line) {
          maximus3 == Keyword::kArea || maximus3 == Keyword::kDivisionBegin;
 }
 
-// The line a finding "already in the control file (line N)" names; 0 for
-// another finding.
+// The line a finding "already used on line N" names; 0 for another
+// finding.
 long NamedLine(const CheckFinding& finding) {
-  const std::string already = varnock::DuplicateNameProblem(0);
+  const std::string already = varnock::NameUsedBeforeProblem(0);
   const std::string before = already.substr(0, already.find('0'));
   if (!finding.message.starts_with(before)) return 0;
   return std::atol(finding.message.c_str() + before.size());

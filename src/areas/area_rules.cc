@@ -141,10 +141,9 @@ std::string DuplicateNameProblem(long line) {
                                          "): callers reach only the first");
 }
 
-std::string RepeatedNameProblem(long later_line) {
-  return Named(AreaField::kAreaName, " is in the control file again (line " +
-                                         std::to_string(later_line) +
-                                         "): callers reach only this one");
+std::string NameUsedBeforeProblem(long first_line) {
+  return Named(AreaField::kAreaName, " already used on line " + std::to_string(first_line) +
+                                         ": callers reach only the first");
 }
 
 long FindAreaName(Scanner::ReadFn read, std::string_view name) {

@@ -57,9 +57,9 @@ bool SameAreaName(std::string_view a, std::string_view b);
 // The problem of an area name that the area at line (from 1) of the
 // control file already has.
 std::string DuplicateNameProblem(long line);
-// The same problem seen from the first of the two: the area at later_line
-// has this area's name again.
-std::string RepeatedNameProblem(long later_line);
+// The problem of an area of the control file, as the check reports it, whose
+// name the area at first_line already has.
+std::string NameUsedBeforeProblem(long first_line);
 
 // The line (from 1, counted by LF) of the first area header of either
 // dialect in what read gives whose name (HeaderName) is the same as name

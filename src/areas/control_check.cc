@@ -460,7 +460,7 @@ class ControlCheck {
     const std::string_view name = SplitKeywordLine(rest).keyword;
     if (name.empty()) return;
     if (const long first = names_.FindOrAdd(name, number)) {
-      Report(number, false, DuplicateNameProblem(first));
+      Report(number, false, NameUsedBeforeProblem(first));
     }
   }
 

@@ -142,8 +142,8 @@ TEST(SameAreaNameTest, FirstSixtyThreeCharactersInAnyCase) {
     EXPECT_EQ(SameAreaName(c.a, c.b), c.same) << c.a << " / " << c.b;
     EXPECT_EQ(SameAreaName(c.b, c.a), c.same) << c.b << " / " << c.a;
   }
-  EXPECT_EQ(RepeatedNameProblem(12),
-            "area name is in the control file again (line 12): callers reach only this one");
+  EXPECT_EQ(NameUsedBeforeProblem(12),
+            "area name already used on line 12: callers reach only the first");
 }
 
 TEST_F(AreaRulesTest, FindsAnAreaNameAlreadyInTheControlFile) {

@@ -68,8 +68,8 @@ std::string Control(const char* hex) {
 std::string Stops(const std::string& rest) { return "Maximus 2 stops reading here: " + rest; }
 
 std::string Already(long line) {
-  return "area name is already in the control file (line " + std::to_string(line) +
-         "): callers reach only the first";
+  return "area name already used on line " + std::to_string(line) +
+         ": callers reach only the first";
 }
 std::string LongLine(long length) {
   return "line is " + std::to_string(length) +

@@ -390,8 +390,7 @@ TEST_F(CommandsTest, CheckReportsEachProblemAsFileLineMessage) {
        clean + "Area files\r\n  FileAccess Normal\r\n  Download " + download_ +
            "\r\n  Upload " + upload_ + "\r\nEnd Area\r\n",
        {},
-       "PATH:7: area name is already in the control file (line 2): callers reach only the "
-       "first\n",
+       "PATH:7: area name already used on line 2: callers reach only the first\n",
        "1 problem, 0 warnings", 1},
       {"a directory that is not there: a warning", 
        "Area FILES\r\n  FileAccess Normal\r\n  Download /nosuch/dir\r\n  Upload " + upload_ +
@@ -455,8 +454,8 @@ TEST_F(CommandsTest, CheckOfStandardInputFromAPipe) {
       bbs_.Options("/bin/sh", {"-c", "cat PIPED.CTL | \"$0\" check -", VARNOCK_BINARY}));
   EXPECT_EQ(result.out,
             "(standard input):2: warning: FileAccess is empty: Maximus lets every caller in\n"
-            "(standard input):6: area name is already in the control file (line 1): callers "
-            "reach only the first\n"
+            "(standard input):6: area name already used on line 1: callers reach only the "
+            "first\n"
             "(standard input):6: warning: no FileAccess line: Maximus lets every caller in\n"
             "(standard input):6: no Download line: Maximus treats the area as absent, no "
             "caller sees it\n");
