@@ -18,7 +18,15 @@ void* operator new(size_t size) {
   throw std::bad_alloc();
 }
 
+// The nothrow form too (std::stable_sort's buffer comes from it), so that
+// every allocation meets the free of this pair.
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  if (tracking && size > largest) largest = size;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
 void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 void operator delete(void* memory, size_t) noexcept { std::free(memory); }
 
 namespace varnock {
