@@ -9,8 +9,11 @@
 #include "app/program.h"
 #include "console/console.h"
 #include "console/terminal.h"
+#include "files/standard_streams.h"
 
 int main(int argc, char** argv) {
+  // Without all three, a file opened later could take the place of one.
+  if (!varnock::FillStandardStreams()) return varnock::error::kTooManyFiles;
   std::vector<std::string_view> args(argv + 1, argv + argc);
   if (auto status = varnock::RunCommand(args, std::cerr)) return *status;
   if (auto status = varnock::HandleArguments(args, std::cout, std::cerr)) return *status;

@@ -532,3 +532,32 @@ TEST_F(EditCommandsTest, SetSucceedsOnceTheFileIsChangedWhateverBecomesOfItsEcho
 
 }  // namespace
 }  // namespace varnock::e2e
+
+namespace varnock::e2e {
+namespace {
+
+// Started with standard output or error closed (cron, ">&-"), a command
+// must not write its messages or its diff into the control file, which
+// would otherwise open under the closed stream's number.
+TEST_F(EditCommandsTest, ClosedStandardStreamsLeaveTheControlFileAlone) {
+  const std::string before = "Area A\r\n  FileAccess Normal\r\nEnd Area\r\n";
+  const std::vector<std::string> commands = {
+      "\"$0\" set A --access Worthy --dry-run >&-",
+      "\"$0\" set A --access Normal >&-",
+      "\"$0\" remove A --dry-run >&-",
+      "\"$0\" set NONE --access x 2>&-",
+      "\"$0\" set A --access 'x y' 2>&- >&- <&-",
+  };
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    bbs_.WriteFile(kControlFile, before);
+    Shell(command);
+    EXPECT_EQ(ControlFile(), before);
+  }
+  bbs_.WriteFile(kControlFile, before);
+  EXPECT_EQ(Shell("\"$0\" set A --access Worthy >&-").status.code, 0);
+  EXPECT_EQ(ControlFile(), "Area A\r\n  FileAccess Worthy\r\nEnd Area\r\n");
+}
+
+}  // namespace
+}  // namespace varnock::e2e
