@@ -26,6 +26,12 @@ std::vector<std::string> LockedProblems(const LockedFile& file, std::string_view
   return problems;
 }
 
+// Maximus 3 ends lines at LF only: a block of lone CRs would run into the
+// line before it, unseen. Such a file gets LF.
+LineEnd WritableLineEnd(LineEnd found, Dialect dialect) {
+  return dialect == Dialect::kMaximus3 && found == LineEnd::kCr ? LineEnd::kLf : found;
+}
+
 }  // namespace
 
 std::string CtrlZProblem(long line) {
@@ -59,7 +65,8 @@ AppendOutcome AppendArea(const AreaEntry& entry, const Config& config,
   AppendOutcome outcome;
   outcome.problems = LockedProblems(file, entry.AreaName, point, options.accepted);
   if (!outcome.problems.empty()) return outcome;
-  const LineEnd line_end = LineEndAt(file, point.offset, NewFileLineEnd(dialect));
+  const LineEnd line_end = WritableLineEnd(LineEndAt(file, point.offset, NewFileLineEnd(dialect)),
+                                          dialect);
   outcome.text = BlockText(entry, dialect, line_end, options.upload);
   if (!options.dry_run) file.WriteAt(point.offset, outcome.text);
   return outcome;

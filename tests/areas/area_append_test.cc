@@ -131,6 +131,10 @@ TEST_F(AreaAppendTest, TheLineEndComesFromTheBlocksNeighbour) {
       {"Maximus 3, a new file", 3, std::nullopt, LineEnd::kLf},
       {"Maximus 2, a new file", 2, std::nullopt, LineEnd::kCrLf},
       {"Maximus 3, no line end before the Ctrl-Z", 3, "; x\x1A\r\n", LineEnd::kLf},
+      // Maximus 3 would read a block of lone CRs as part of the line before.
+      {"Maximus 3, a lone CR last", 3, "FileArea A\nEnd FileArea\r", LineEnd::kLf},
+      {"Maximus 3, lone CRs only", 3, "; a\r; b\r", LineEnd::kLf},
+      {"Maximus 2, lone CRs", 2, "Area A\rEnd Area\r", LineEnd::kCr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
