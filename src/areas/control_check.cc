@@ -244,7 +244,9 @@ class ControlCheck {
       : config_(config), dialect_(DialectOf(config.MAXVER)), watch_(watch), warnings_(config),
         report_(report) {}
 
-  void Line(const ScannedLine& line) {
+  // line, read inside the divisions division names.
+  void Line(const ScannedLine& line, std::string_view division) {
+    division_ = division;
     ReportMarkIfText();
     if (stopped_line_ != 0) {
       ++unread_lines_;
@@ -459,7 +461,10 @@ class ControlCheck {
     RuleFindings(number, AreaField::kAreaName, rest, rest);
     const std::string_view name = SplitKeywordLine(rest).keyword;
     if (name.empty()) return;
-    if (const long first = names_.FindOrAdd(name, number)) {
+    // Maximus calls an area of a division DIVISION.NAME.
+    const std::string full = division_.empty() ? std::string(name)
+                                               : std::string(division_) + "." + std::string(name);
+    if (const long first = names_.FindOrAdd(full, number)) {
       Report(number, false, NameUsedBeforeProblem(first));
     }
   }
@@ -549,6 +554,7 @@ class ControlCheck {
   bool has_download_ = false;
   bool seen_area_ = false;
   long first_text_line_ = 0;  // neither empty nor a comment
+  std::string_view division_;  // the divisions of the line being checked
   long divisions_ = 0;        // open divisions
   long division_line_ = 0;    // the outermost open division
   bool crlf_ = false;         // a CR LF line end seen
@@ -567,7 +573,7 @@ CheckCounts CheckControlFile(Scanner::ReadFn read, const Config& config,
   ControlCheck check(config, watch, report);
   Scanner scanner(watch.Watch(std::move(read)));
   ScannedLine line;
-  while (scanner.Next(line)) check.Line(line);
+  while (scanner.Next(line)) check.Line(line, scanner.division());
   return check.End();
 }
 

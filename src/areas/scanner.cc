@@ -381,6 +381,8 @@ bool Scanner::Next(ScannedLine& line) {
   }
 }
 
+const std::string& Scanner::division() const { return state_->division; }
+
 std::vector<ScannedBlock> ScanBlocks(std::string_view text) {
   std::vector<ScannedBlock> blocks;
   Scanner scanner = Scanner::FromString(

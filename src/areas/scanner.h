@@ -133,6 +133,9 @@ class Scanner {
   // The next line; false at the end of the file (the open block, if any,
   // has then been handed over).
   bool Next(ScannedLine& line);
+  // The names of the divisions open after the last line read, joined by
+  // "." (as far as kScanHeadBytes of them); empty outside a division.
+  const std::string& division() const;
 
  private:
   struct State;

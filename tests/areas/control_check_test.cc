@@ -199,6 +199,15 @@ TEST_F(ControlCheckTest, EachFaultWithItsFindings) {
        {{1, false, "file holds no Area block: Maximus 2 finds no file area in it"}}},
       {"one more division end", 3, "FileDivisionBegin D\nFileDivisionEnd\nFileDivisionEnd\n",
        {{3, false, "FileDivisionEnd without a FileDivisionBegin before it"}}},
+      // Maximus calls an area of a division DIVISION.NAME: one name in two
+      // divisions is two areas, twice in one division is one.
+      {"one name in two divisions", 3,
+       "FileDivisionBegin D1\n" + Good3("A") + "FileDivisionEnd\nFileDivisionBegin D2\n" +
+           Good3("a") + "FileDivisionEnd\n" + Good3("A"),
+       {}},
+      {"one name twice in a division", 3,
+       "FileDivisionBegin D1\n" + Good3("A") + Good3("a") + "FileDivisionEnd\n",
+       {{7, false, Already(2)}}},
       {"division left open", 3, "FileDivisionBegin D\n" + Good3("A"),
        {{1, false, "FileDivisionBegin has no FileDivisionEnd before the end of the file"}}},
       {"outer division left open", 3,
