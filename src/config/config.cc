@@ -67,13 +67,18 @@ bool ReadProbedFile(std::string& path, Config& config, ConfigProbe probe) {
   return true;
 }
 
-// A named file is opened as the probe would find it, upper-cased, so that
-// the full-screen program and the scripts read the same one; its errors
-// name it as given, which the user knows.
+// A named file is the file of that name (letter case sought only where no
+// entry has the name as given), and one without a line is no settings
+// file: reading it meets its end at once. Its errors name it as given,
+// which the user knows.
 bool ReadNamedFile(const std::string& path, Config& config) {
   if (path.empty()) throw FatalError(error::kBadFileName);
   try {
-    return ReadConfigFile(AsciiUpper(path), config);
+    if (!ReadConfigFile(path, config)) {
+      throw FatalError(error::kInputPastEnd)
+          .set_detail("the settings file is empty; nothing read or written");
+    }
+    return true;
   } catch (FatalError& error) {
     error.set_path(path);
     throw;

@@ -39,8 +39,9 @@ bool ConfigPathNamed();
 // for scripts). kNamed, for a file the user named to a script: changing
 // nothing, no name rules, and a file that is missing, unreadable or not a
 // regular file throws its file error rather than leaving the built-in
-// settings to a typing mistake. A named file without a line (empty, or a
-// Ctrl-Z first) is not usable, as an empty one of the others.
+// settings to a typing mistake; so does one without a line (empty, or a
+// Ctrl-Z first): "Input past end of file". It is opened as named, not
+// upper-cased.
 enum class ConfigProbe { kProbe, kLookOnly, kNamed };
 
 // Fills config (expected cleared): probes path (upper-casing it), reads the

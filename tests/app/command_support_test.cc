@@ -68,10 +68,8 @@ TEST(LoadSettings, ANamedFileMustBeThere) {
       {"NOSUCH.CFG", error::kFileNotFound, "", ""},
       {"NOSUCH/VARNOCK.CFG", error::kPathNotFound, "", ""},
       {".", error::kPathFileAccess, "", ""},
-      {"EMPTY.CFG", std::nullopt,
-       "varnock: no usable configuration file " + dir.Path("EMPTY.CFG") +
-           "; using the built-in settings\n",
-       "C:\\MAX\\"},
+      // Empty, it would leave the control file to the built-in settings.
+      {"EMPTY.CFG", error::kInputPastEnd, "", ""},
       {"GOOD.CFG", std::nullopt, "", "D:\\BBS\\"},
   };
   for (const Case& c : cases) {

@@ -178,17 +178,30 @@ TEST_F(ScriptMessagesTest, ANamedSettingsFileThatIsNotThereCreatesNoControlFile)
   EXPECT_FALSE(bbs_.Exists("NOSUCH.CFG"));
 }
 
-TEST_F(ScriptMessagesTest, AnEmptyNamedSettingsFileGivesTheBuiltInSettingsWithAWarning) {
-  if (fs::exists("/MAX") || fs::exists("/max")) GTEST_SKIP() << "this machine has a /MAX";
+// An empty file named would leave the control file to the built-in
+// settings, another BBS's on a host that has /MAX: an error too.
+TEST_F(ScriptMessagesTest, AnEmptyNamedSettingsFileIsAnError) {
   bbs_.WriteFile("EMPTY.CFG", "");
   std::vector<std::string> args = AddArgs();
   args.insert(args.end(), {"--config", bbs_.PathOf("EMPTY.CFG")});
   const PipeResult result = Run(args);
-  EXPECT_EQ(result.err, "varnock: no usable configuration file " + bbs_.PathOf("EMPTY.CFG") +
-                            "; using the built-in settings\n"
-                            "varnock: /MAX/FILEAREA.CTL: Path not found\n");
-  EXPECT_EQ(result.status.code, 76);
+  EXPECT_EQ(result.err, "varnock: " + bbs_.PathOf("EMPTY.CFG") +
+                            ": Input past end of file: the settings file is empty; nothing read "
+                            "or written\n");
+  EXPECT_EQ(result.status.code, 62);
   EXPECT_EQ(bbs_.ReadFile("EMPTY.CFG"), "");
+}
+
+// A file named is opened as named, not as an upper-cased name another file
+// beside it may have.
+TEST_F(ScriptMessagesTest, ANamedSettingsFileIsTheOneOfThatName) {
+  bbs_.WriteFile("site.cfg", "MAXDIR=" + bbs_.path() + "/lower/\r\n");
+  bbs_.WriteFile("SITE.CFG", "MAXDIR=" + bbs_.path() + "/upper/\r\n");
+  const PipeResult result = Run({"areas", "--config", bbs_.PathOf("site.cfg")});
+  // Settings are upper case: MAXDIR names LOWER, which is not there.
+  EXPECT_EQ(result.status.code, 76);
+  EXPECT_NE(result.err.find("/LOWER/FILEAREA.CTL: Path not found"), std::string::npos)
+      << result.err;
 }
 
 TEST_F(ScriptMessagesTest, AddSucceedsOnceTheBlockIsInTheFileWhateverBecomesOfItsEcho) {
