@@ -72,6 +72,8 @@ std::string DoubledKeyword(const ScannedBlock& block, std::string_view name) {
 }
 
 // The first value line of the block, whose layout a new line copies.
+// Values line up with each other; a block with none of them may still have
+// another keyword line ("Type", "FileList") to copy.
 const BlockValue* LayoutLine(const ScannedBlock& block) {
   const BlockValue* first = nullptr;
   for (const AreaField field : kValueFields) {
@@ -79,6 +81,7 @@ const BlockValue* LayoutLine(const ScannedBlock& block) {
       if (first == nullptr || line.line < first->line) first = &line;
     }
   }
+  if (first == nullptr && block.other_keyword.line != 0) first = &block.other_keyword;
   return first;
 }
 

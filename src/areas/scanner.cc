@@ -304,6 +304,7 @@ void Scanner::State::ClearBlock() {
   block.bytes = {};
   block.division.clear();
   block.name.clear();
+  block.other_keyword = BlockValue();
   for (std::vector<BlockValue>* values : {&block.access, &block.info, &block.download, &block.upload}) {
     values->clear();
   }
@@ -344,6 +345,9 @@ void Scanner::State::Place(const ScannedLine& line) {
     if (on_block) {
       block.last_line = line.number;
       if (line.line_class == ScanClass::kValue) ValuesOf(block, line.keyword)->push_back(ValueOf(line));
+      if (line.line_class == ScanClass::kKeyword && block.other_keyword.line == 0) {
+        block.other_keyword = ValueOf(line);
+      }
       if (line.line_class == ScanClass::kEnd) block.end_line = line.number;
     }
     if (line.line_class == ScanClass::kEnd) Close(line.next);

@@ -102,6 +102,9 @@ struct ScannedBlock {
   // Every line of each value keyword in block order; more than one is a
   // block with a doubled keyword.
   std::vector<BlockValue> access, info, download, upload;
+  // The first line of another keyword ("Type", "FileList", ...); line 0
+  // when the block has none.
+  BlockValue other_keyword;
   long last_line = 0;  // its last line: the End line, or the one before the next header
   // The name Maximus gives the area: "DIVISION.NAME" inside a division.
   std::string FullName() const { return division.empty() ? name : division + "." + name; }
