@@ -8,6 +8,7 @@
 
 #include "app/command_list.h"
 #include "app/command_support.h"
+#include "areas/area_rules.h"
 #include "areas/scanner.h"
 #include "base/escape.h"
 #include "files/input_file.h"
@@ -19,6 +20,11 @@ namespace {
 constexpr std::string_view kAreasUsage = "usage: varnock areas [--json] [--config FILE]\n";
 constexpr std::array<OptionSpec, 3> kAreasOptions = {
     {{"--json", false}, {"--config", true}, {"--help", false}}};
+
+// The name Maximus gives the area, as it keeps it: 63 characters.
+std::string StoredName(const ScannedBlock& block) {
+  return block.FullName().substr(0, kMaxAreaName);
+}
 
 // The value Maximus keeps of lines: the last one's; none without a line.
 const std::string* StoredValue(const std::vector<BlockValue>& lines) {
@@ -36,7 +42,7 @@ std::array<const std::string*, 4> ValuesOf(const ScannedBlock& block) {
 void AppendTsv(std::string& line, const ScannedBlock& block) {
   line += std::to_string(block.header_line);
   line += '\t';
-  AppendTsvField(line, block.FullName());
+  AppendTsvField(line, StoredName(block));
   for (const std::string* value : ValuesOf(block)) {
     line += '\t';
     if (value != nullptr) AppendTsvField(line, *value);
@@ -51,7 +57,7 @@ void AppendJson(std::string& line, const ScannedBlock& block) {
   line += "{\"line\":";
   line += std::to_string(block.header_line);
   line += ",\"name\":";
-  AppendJsonString(line, block.FullName());
+  AppendJsonString(line, StoredName(block));
   const std::array<const std::string*, 4> values = ValuesOf(block);
   for (size_t i = 0; i < kKeys.size(); ++i) {
     line += kKeys[i];

@@ -137,6 +137,10 @@ std::vector<std::string> EditProblems(const LockedText& locked, const ScannedBlo
     if (line.field != AreaField::kAreaName) continue;
     const std::string full =
         block.division.empty() ? line.value : block.division + "." + line.value;
+    if (std::string problem = DivisionNameProblem(block.division, line.value);
+        !problem.empty()) {
+      problems.push_back(std::move(problem));
+    }
     for (const AreaName& other : locked.names) {
       if (other.line != block.header_line && SameAreaName(other.name, full)) {
         problems.push_back(DuplicateNameProblem(other.line));
@@ -254,7 +258,10 @@ int Set(const ParsedArgs& args, std::ostream& err) {
   if (!ReportProblems(EditProblems(locked, *target.block, edit), args.Has("--force"), err)) {
     return kRefused;
   }
-  if (const int status = CheckReplaceable(locked, err)) return status;
+  // Values already as asked write nothing, so no replace needs allowing.
+  if (!edit.splices.empty()) {
+    if (const int status = CheckReplaceable(locked, err)) return status;
+  }
   MadeDirectories made;
   MakeDirectories(changes, config, args, made, err);
   PrintWarnings(edit, config, err);

@@ -141,6 +141,14 @@ std::string DuplicateNameProblem(long line) {
                                          "): callers reach only the first");
 }
 
+std::string DivisionNameProblem(std::string_view division, std::string_view name) {
+  const size_t length = division.size() + 1 + name.size();
+  if (division.empty() || length <= kMaxDivisionName) return {};
+  return Named(AreaField::kAreaName, " with its division prefix is " + std::to_string(length) +
+                                         " characters long: Maximus's compiler overruns its "
+                                         "buffer from 120");
+}
+
 std::string NameUsedBeforeProblem(long first_line) {
   return Named(AreaField::kAreaName, " already used on line " + std::to_string(first_line) +
                                          ": callers reach only the first");

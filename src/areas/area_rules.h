@@ -57,6 +57,15 @@ bool SameAreaName(std::string_view a, std::string_view b);
 // The problem of an area name that the area at line (from 1) of the
 // control file already has.
 std::string DuplicateNameProblem(long line);
+// Maximus's compiler overruns its buffer on a division prefix and a name
+// that together reach 120 characters (it crashes from about 129).
+constexpr size_t kMaxDivisionName = 119;
+
+// The problem of the name Maximus gives area name of a division
+// ("DIVISION.NAME"), when it is too long for the compiler; empty if none,
+// and outside a division (division empty).
+std::string DivisionNameProblem(std::string_view division, std::string_view name);
+
 // The problem of an area of the control file, as the check reports it, whose
 // name the area at first_line already has.
 std::string NameUsedBeforeProblem(long first_line);

@@ -464,6 +464,9 @@ class ControlCheck {
     // Maximus calls an area of a division DIVISION.NAME.
     const std::string full = division_.empty() ? std::string(name)
                                                : std::string(division_) + "." + std::string(name);
+    if (const std::string problem = DivisionNameProblem(division_, name); !problem.empty()) {
+      Report(number, false, problem);
+    }
     if (const long first = names_.FindOrAdd(full, number)) {
       Report(number, false, NameUsedBeforeProblem(first));
     }

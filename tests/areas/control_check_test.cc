@@ -205,6 +205,11 @@ TEST_F(ControlCheckTest, EachFaultWithItsFindings) {
        "FileDivisionBegin D1\n" + Good3("A") + "FileDivisionEnd\nFileDivisionBegin D2\n" +
            Good3("a") + "FileDivisionEnd\n" + Good3("A"),
        {}},
+      {"a division prefix and a name of 120 characters", 3,
+       "FileDivisionBegin " + std::string(60, 'D') + "\n" + Good3(std::string(59, 'n')) +
+           Good3(std::string(58, 'm')) + "FileDivisionEnd\n",
+       {{2, false, "area name with its division prefix is 120 characters long: Maximus's "
+                   "compiler overruns its buffer from 120"}}},
       {"one name twice in a division", 3,
        "FileDivisionBegin D1\n" + Good3("A") + Good3("a") + "FileDivisionEnd\n",
        {{7, false, Already(2)}}},

@@ -291,6 +291,10 @@ TEST_F(EditCommandsTest, AFileThatCannotBeReplacedFaithfullyIsRefused) {
     EXPECT_EQ(ControlFile(), before);
     EXPECT_FALSE(fs::exists(made));
   }
+  // A value already as asked writes nothing: no replace to refuse.
+  const PipeResult same = Run({"set", "A", "--name", "A"});
+  EXPECT_EQ(same.status.code, 0) << same.err;
+  EXPECT_EQ(same.out, before);
   bbs_.Remove("OTHER.CTL");
   fs::permissions(Path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   for (const std::vector<std::string>& command : commands) {
@@ -557,6 +561,30 @@ TEST_F(EditCommandsTest, ClosedStandardStreamsLeaveTheControlFileAlone) {
   bbs_.WriteFile(kControlFile, before);
   EXPECT_EQ(Shell("\"$0\" set A --access Worthy >&-").status.code, 0);
   EXPECT_EQ(ControlFile(), "Area A\r\n  FileAccess Worthy\r\nEnd Area\r\n");
+}
+
+}  // namespace
+}  // namespace varnock::e2e
+
+namespace varnock::e2e {
+namespace {
+
+// Names as Maximus keeps them: areas shows 63 characters of a longer one,
+// and set refuses a new name that with its division prefix would overrun
+// the compiler.
+TEST_F(EditCommandsTest, NamesAreTheLengthsMaximusKeeps) {
+  const std::string division(60, 'D');
+  bbs_.WriteFile(kControlFile, "FileArea " + std::string(70, 'L') + "\nEnd FileArea\n" +
+                                   "FileDivisionBegin " + division + "\nFileArea In\n" +
+                                   "End FileArea\nFileDivisionEnd\n");
+  PipeResult result = Run({"areas"});
+  EXPECT_EQ(result.out, "1\t" + std::string(63, 'L') + "\t\t\t\t\n4\t" + division + ".In\t\t\t\t\n");
+  result = Run({"set", "in", "--name", std::string(59, 'n')});
+  EXPECT_EQ(result.status.code, kRefused);
+  EXPECT_NE(result.err.find("area name with its division prefix is 120 characters long"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(Run({"set", "in", "--name", std::string(58, 'n')}).status.code, 0);
 }
 
 }  // namespace
