@@ -42,7 +42,8 @@ void AppendEscaped(std::string& out, std::string_view bytes) {
     out.append(bytes.data(), plain);
     bytes.remove_prefix(plain);
     if (bytes.empty()) break;
-    const Utf8Char c = DecodeUtf8(bytes);
+    const auto first = static_cast<uint8_t>(bytes.front());
+    const Utf8Char c = first < 0x80 ? Utf8Char{first, 1} : DecodeUtf8(bytes);
     if (c.size == 0) {
       out += Cp437Glyph(static_cast<uint8_t>(bytes.front()));
       bytes.remove_prefix(1);
