@@ -39,7 +39,7 @@ void NameProblems(std::string_view name, std::vector<std::string>& problems) {
     problems.push_back(Named(field, " is empty: callers cannot select the area"));
     return;
   }
-  if (name.find_first_of(" \t") != std::string_view::npos) {
+  if (FindAnyOf(name, " \t") != std::string_view::npos) {
     problems.push_back(Named(field, " holds a blank: Maximus keeps only its first word"));
   }
   if (name.find('.') != std::string_view::npos) {
@@ -57,7 +57,7 @@ void NameProblems(std::string_view name, std::vector<std::string>& problems) {
 // The first of ";" and "%" in value, the characters where Maximus's
 // comments begin; 0 when there is none.
 char CommentCharacter(std::string_view value) {
-  const size_t at = value.find_first_of(";%");
+  const size_t at = FindAnyOf(value, ";%");
   return at == std::string_view::npos ? '\0' : value[at];
 }
 
@@ -73,7 +73,8 @@ std::vector<std::string_view> AccessNames(std::string_view level) {
   std::vector<std::string_view> names;
   size_t start = 0;
   while (start <= level.size()) {
-    const size_t end = std::min(level.find_first_of("|&!() \t", start), level.size());
+    const std::string_view rest = level.substr(start);
+    const size_t end = start + std::min(FindAnyOf(rest, "|&!() \t"), rest.size());
     std::string_view word = level.substr(start, end - start);
     word = word.substr(0, word.find('/'));
     if (!word.empty()) names.push_back(word);
@@ -107,7 +108,7 @@ std::vector<std::string> ValueProblems(AreaField field, std::string_view value,
   if (field == AreaField::kAccessLevel && value.empty()) {
     problems.push_back(Named(field, " is empty: Maximus lets every caller in"));
   }
-  if (field == AreaField::kAccessLevel && value.find_first_of(" \t") != std::string_view::npos) {
+  if (field == AreaField::kAccessLevel && FindAnyOf(value, " \t") != std::string_view::npos) {
     problems.push_back(Named(field, " holds a blank: Maximus reads only its first word"));
   }
   if (IsDirectory(field) && value.empty()) {

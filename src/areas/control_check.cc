@@ -35,7 +35,7 @@ bool IsPadding(char c) { return c == kCtrlZ || c == '\0' || c == '\r' || c == '\
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
 std::string_view BeforeComment(std::string_view text) {
-  return text.substr(0, text.find_first_of(";%"));
+  return text.substr(0, FindAnyOf(text, ";%"));
 }
 
 std::string_view TrimBlanks(std::string_view text) {

@@ -40,11 +40,18 @@ bool Utf8Environment() {
 
 std::string Printable(std::string_view text, bool utf8) {
   std::string shown;
-  for (char c : text) {
+  shown.reserve(text.size());
+  while (!text.empty()) {
+    // Printable ASCII stands for itself: it is copied in runs.
+    size_t plain = 0;
+    while (plain < text.size() && text[plain] >= ' ' && text[plain] <= '~') ++plain;
+    shown.append(text.data(), plain);
+    text.remove_prefix(plain);
+    if (text.empty()) break;
+    const char c = text.front();
+    text.remove_prefix(1);
     const auto byte = static_cast<uint8_t>(c);
-    if (c >= ' ' && c <= '~') {
-      shown += c;
-    } else if (c == '\t') {
+    if (c == '\t') {
       shown += ' ';
     } else if (utf8) {
       shown += Cp437Glyph(byte);

@@ -38,6 +38,18 @@ constexpr bool StartsWithIgnoringCase(std::string_view text, std::string_view pr
   return EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
+// The index of the first byte of text that is one of the few bytes of set,
+// npos when there is none: as text.find_first_of(set), which searches set
+// anew for every byte of text.
+constexpr size_t FindAnyOf(std::string_view text, std::string_view set) {
+  for (size_t at = 0; at < text.size(); ++at) {
+    for (const char c : set) {
+      if (text[at] == c) return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
 // The index of the first byte of text that is_wanted takes (the size of
 // text when there is none), for a test that takes only control characters,
 // bytes below 32: eight bytes at a time are passed over while none of them
