@@ -28,6 +28,7 @@ inline std::string AsciiUpper(std::string_view text) {
 // Whether a and b are the same text when a to z are taken as A to Z.
 constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;  // the usual spelling, compared at once
   for (size_t i = 0; i < a.size(); ++i) {
     if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
