@@ -16,11 +16,11 @@
 #include "areas/grammar.h"
 #include "base/fatal_error.h"
 #include "base/text.h"
+#include "files/append.h"
 
 namespace varnock {
 namespace {
 
-constexpr char kCtrlZ = 26;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr char kNulProblem[] = "line holds a NUL byte: Maximus cuts the value there";
@@ -30,8 +30,6 @@ constexpr char kEveryCaller[] = ": Maximus lets every caller in";
 constexpr char kAbsent[] = ": Maximus treats the area as absent, no caller sees it";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-// The bytes a DOS end-of-file mark may be padded with.
-bool IsPadding(char c) { return c == kCtrlZ || c == '\0' || c == '\r' || c == '\n'; }
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
 std::string_view BeforeComment(std::string_view text) {
@@ -46,46 +44,28 @@ std::string_view TrimBlanks(std::string_view text) {
 
 // Watches the bytes on their way to the scanner for the file's first
 // Ctrl-Z and for anything but padding behind it: a Ctrl-Z with nothing
-// but padding behind is a DOS end-of-file mark. Keeps two numbers, not
-// the bytes.
+// but padding behind is a DOS end-of-file mark (the search an append
+// makes for its place, CtrlZSearch).
 class CtrlZWatch {
  public:
   Scanner::ReadFn Watch(Scanner::ReadFn read) {
     return [this, read = std::move(read)](char* buf, size_t size) {
       const size_t count = read(buf, size);
-      See(buf, std::min(count, size));
+      search_.Feed(std::string_view(buf, std::min(count, size)));
       return count;
     };
   }
 
   bool InLine(const ScannedLine& line) const {
-    return mark_ && *mark_ >= line.bytes.begin && *mark_ < line.bytes.end;
+    return search_.ctrl_z() && mark() >= line.bytes.begin && mark() < line.bytes.end;
   }
-  uint64_t mark() const { return mark_.value_or(0); }
+  uint64_t mark() const { return static_cast<uint64_t>(search_.ctrl_z().value_or(0)); }
   // Whether text follows the mark, as far as the bytes read so far show;
   // at the end of the file, for certain.
-  bool text_after() const { return text_after_; }
+  bool text_after() const { return search_.text_after(); }
 
  private:
-  void See(const char* buf, size_t count) {
-    size_t from = count;
-    if (!mark_) {
-      if (const void* z = std::memchr(buf, kCtrlZ, count)) {
-        from = static_cast<size_t>(static_cast<const char*>(z) - buf);
-        mark_ = offset_ + from++;
-      }
-    } else {
-      from = 0;
-    }
-    if (mark_ && !text_after_) {
-      text_after_ = std::any_of(buf + from, buf + count, [](char c) { return !IsPadding(c); });
-    }
-    offset_ += count;
-  }
-
-  uint64_t offset_ = 0;
-  std::optional<uint64_t> mark_;
-  bool text_after_ = false;
+  CtrlZSearch search_;
 };
 
 // The area names seen so far, each as Maximus compares names (its first

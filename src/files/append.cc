@@ -13,45 +13,31 @@
 namespace varnock {
 namespace {
 
-constexpr char kCtrlZ = 0x1A;
-// What may follow a DOS end-of-file mark: more Ctrl-Z, NUL, CR and LF.
-constexpr std::string_view kPadding("\x1A\0\r\n", 4);
 constexpr size_t kReadPiece = 64 * 1024;
 
-// Follows a file's bytes piece by piece: its first Ctrl-Z, that Ctrl-Z's
-// line, and whether anything but padding follows it.
-class CtrlZSearch {
- public:
-  void Feed(std::string_view bytes) {
-    const off_t start = seen_;
-    seen_ += static_cast<off_t>(bytes.size());
-    if (!ctrl_z_) {
-      const size_t at = bytes.find(kCtrlZ);
-      const std::string_view before = bytes.substr(0, at);
-      line_ += static_cast<long>(std::count(before.begin(), before.end(), '\n'));
-      if (at == std::string_view::npos) return;
-      ctrl_z_ = start + static_cast<off_t>(at);
-      bytes.remove_prefix(at);
-    }
-    text_after_ = text_after_ || bytes.find_first_not_of(kPadding) != std::string_view::npos;
-  }
-  // Passes over count NULs: they hold no Ctrl-Z and no line, and behind a
-  // Ctrl-Z they are padding.
-  void SkipNuls(off_t count) { seen_ += count; }
-  AppendPoint Result() const {
-    if (!ctrl_z_) return {seen_, 0};
-    if (text_after_) return {seen_, line_};
-    return {*ctrl_z_, 0};
-  }
-
- private:
-  off_t seen_ = 0;
-  long line_ = 1;
-  std::optional<off_t> ctrl_z_;
-  bool text_after_ = false;
-};
-
 }  // namespace
+
+bool IsPadding(char c) { return c == kCtrlZ || c == '\0' || c == '\r' || c == '\n'; }
+
+void CtrlZSearch::Feed(std::string_view bytes) {
+  const off_t start = seen_;
+  seen_ += static_cast<off_t>(bytes.size());
+  if (!ctrl_z_) {
+    const size_t at = bytes.find(kCtrlZ);
+    const std::string_view before = bytes.substr(0, at);
+    line_ += static_cast<long>(std::count(before.begin(), before.end(), '\n'));
+    if (at == std::string_view::npos) return;
+    ctrl_z_ = start + static_cast<off_t>(at);
+    bytes.remove_prefix(at);
+  }
+  text_after_ = text_after_ || !std::all_of(bytes.begin(), bytes.end(), IsPadding);
+}
+
+AppendPoint CtrlZSearch::Result() const {
+  if (!ctrl_z_) return {seen_, 0};
+  if (text_after_) return {seen_, line_};
+  return {*ctrl_z_, 0};
+}
 
 LineEnd DetectLineEnd(std::string_view head, LineEnd fallback) {
   const size_t first = head.substr(0, kLineEndWindow).find_first_of("\r\n");

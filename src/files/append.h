@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,35 @@ struct AppendPoint {
   // The line (counted by LF, from 1) of a first Ctrl-Z with text after it,
   // which Maximus 2 stops reading at; 0 when there is none.
   long ctrl_z_line = 0;
+};
+
+constexpr char kCtrlZ = 0x1A;
+
+// Whether c may pad a DOS end-of-file mark: Ctrl-Z, NUL, CR or LF.
+bool IsPadding(char c);
+
+// Follows a file's bytes piece by piece, as they are read, for its first
+// Ctrl-Z: where it is, its line, and whether anything but padding follows
+// it. Keeps a few numbers, not the bytes.
+class CtrlZSearch {
+ public:
+  void Feed(std::string_view bytes);
+  // Passes over count NULs: they hold no Ctrl-Z and no line, and behind a
+  // Ctrl-Z they are padding.
+  void SkipNuls(off_t count) { seen_ += count; }
+
+  // The offset of the first Ctrl-Z; none so far when there is none.
+  std::optional<off_t> ctrl_z() const { return ctrl_z_; }
+  // Whether text follows that Ctrl-Z, as far as the bytes fed so far show.
+  bool text_after() const { return text_after_; }
+  // Where an append goes, once every byte was fed.
+  AppendPoint Result() const;
+
+ private:
+  off_t seen_ = 0;
+  long line_ = 1;
+  std::optional<off_t> ctrl_z_;
+  bool text_after_ = false;
 };
 
 // The append point of the bytes read gives, in one streamed pass; its
