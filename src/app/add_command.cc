@@ -22,17 +22,6 @@ constexpr std::string_view kAddUsage =
     "usage: varnock add --name NAME --access LEVEL --desc TEXT --download DIR [--upload DIR]\n"
     "                   [--dry-run] [--force] [--mkdir] [--config FILE]\n";
 
-constexpr std::array<OptionSpec, 10> kAddOptions = {{{"--name", true},
-                                                     {"--access", true},
-                                                     {"--desc", true},
-                                                     {"--download", true},
-                                                     {"--upload", true},
-                                                     {"--dry-run", false},
-                                                     {"--force", false},
-                                                     {"--mkdir", false},
-                                                     {"--config", true},
-                                                     {"--help", false}}};
-
 constexpr std::string_view kNothingWritten =
     "varnock: nothing written (--force writes the area as given)\n";
 
@@ -66,12 +55,6 @@ std::optional<AreaEntry> EntryOf(const ParsedArgs& args, std::ostream& err, int&
   status = kRefused;
   if (refused) return std::nullopt;
   return entry;
-}
-
-// Says one finding: a problem, or a warning (every problem is one when
-// forced). The findings quote the values and paths as they were typed.
-void SayFinding(std::ostream& err, std::string_view message, bool warning) {
-  Say(err, std::string("varnock: ") + (warning ? "warning: " : "") + Typed(message));
 }
 
 // Says the findings of the values and of the control file; true when a
@@ -150,6 +133,6 @@ int Add(const ParsedArgs& args, std::ostream& err) {
 
 }  // namespace
 
-const Command kAddCommand = {"add", kAddOptions, kAddUsage, 0, Add};
+const Command kAddCommand = {"add", kAreaValueOptions, kAddUsage, 0, Add};
 
 }  // namespace varnock

@@ -49,6 +49,10 @@ bool Untypable(std::string_view value) {
   return false;
 }
 
+void SayFinding(std::ostream& err, std::string_view message, bool warning) {
+  Say(err, std::string("varnock: ") + (warning ? "warning: " : "") + Typed(message));
+}
+
 bool RefuseUntypable(AreaField field, std::string_view value, std::ostream& err) {
   if (!Untypable(value)) return false;
   err << "varnock: " << FieldName(field)

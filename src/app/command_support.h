@@ -66,6 +66,22 @@ inline constexpr std::array<FieldOption, 5> kFieldOptions = {{
     {AreaField::kUploadDir, "--upload"},
 }};
 
+// The options of a command that takes an area's values (add, set).
+inline constexpr std::array<OptionSpec, 10> kAreaValueOptions = {{{"--name", true},
+                                                                  {"--access", true},
+                                                                  {"--desc", true},
+                                                                  {"--download", true},
+                                                                  {"--upload", true},
+                                                                  {"--dry-run", false},
+                                                                  {"--force", false},
+                                                                  {"--mkdir", false},
+                                                                  {"--config", true},
+                                                                  {"--help", false}}};
+
+// Says one finding of the rule set: a problem, or a warning (every problem
+// is one when forced). Findings quote values and paths as they were typed.
+void SayFinding(std::ostream& err, std::string_view message, bool warning);
+
 // Says that field's value cannot be taken (Untypable), if so; true then.
 bool RefuseUntypable(AreaField field, std::string_view value, std::ostream& err);
 

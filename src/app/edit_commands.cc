@@ -30,16 +30,6 @@ constexpr std::string_view kSetUsage =
 constexpr std::string_view kRemoveUsage =
     "usage: varnock remove NAME [--dry-run] [--config FILE]\n";
 
-constexpr std::array<OptionSpec, 10> kSetOptions = {{{"--name", true},
-                                                     {"--access", true},
-                                                     {"--desc", true},
-                                                     {"--download", true},
-                                                     {"--upload", true},
-                                                     {"--dry-run", false},
-                                                     {"--force", false},
-                                                     {"--mkdir", false},
-                                                     {"--config", true},
-                                                     {"--help", false}}};
 constexpr std::array<OptionSpec, 3> kRemoveOptions = {
     {{"--dry-run", false}, {"--config", true}, {"--help", false}}};
 
@@ -51,7 +41,7 @@ int Refuse(std::ostream& err, std::string_view path, std::string_view message) {
 // Prints each problem (as a warning when forced); false when they refuse.
 bool ReportProblems(const std::vector<std::string>& problems, bool force, std::ostream& err) {
   for (const std::string& problem : problems) {
-    Say(err, std::string("varnock: ") + (force ? "warning: " : "") + Typed(problem));
+    SayFinding(err, problem, force);
   }
   if (problems.empty() || force) return true;
   err << "varnock: nothing written (--force writes the values as given)\n";
@@ -166,7 +156,7 @@ void PrintWarnings(const BlockEdit& edit, const Config& config, std::ostream& er
   WarningContext context(config);
   for (const ChangedLine& line : edit.lines) {
     for (const std::string& warning : ValueWarnings(line.field, line.value, context)) {
-      Say(err, "varnock: warning: " + Typed(warning));
+      SayFinding(err, warning, true);
     }
   }
 }
@@ -285,7 +275,7 @@ int Remove(const ParsedArgs& args, std::ostream& err) {
 
 }  // namespace
 
-const Command kSetCommand = {"set", kSetOptions, kSetUsage, 1, Set};
+const Command kSetCommand = {"set", kAreaValueOptions, kSetUsage, 1, Set};
 const Command kRemoveCommand = {"remove", kRemoveOptions, kRemoveUsage, 1, Remove};
 
 }  // namespace varnock
