@@ -51,9 +51,8 @@ bool ReportProblems(const std::vector<std::string>& problems, bool force, std::o
 // Why the file cannot be replaced by a rename: its other hard links would
 // keep the old content.
 std::string HardLinkRefusal(const LockedFile& file) {
-  struct stat status;
-  if (stat(file.host_path().c_str(), &status) != 0 || status.st_nlink <= 1) return {};
-  return "the file has " + std::to_string(status.st_nlink) +
+  if (file.links() <= 1) return {};
+  return "the file has " + std::to_string(file.links()) +
          " hard links, which a replace would split; nothing written";
 }
 

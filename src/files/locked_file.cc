@@ -453,6 +453,8 @@ std::string LockedFile::TargetPath() const {
   return target;
 }
 
+nlink_t LockedFile::links() const { return exists() ? Status().st_nlink : 0; }
+
 void LockedFile::CheckReplaceable() const {
   RequireWritable();
   const struct stat held = Status();

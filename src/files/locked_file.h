@@ -49,6 +49,8 @@ class LockedFile {
   // False only for a missing file opened with Create::kNever.
   bool exists() const { return file_.get() >= 0; }
   off_t size() const { return size_; }
+  // How many hard links the open file has (0 for a missing file).
+  nlink_t links() const;
 
   // Up to count bytes from offset; a read error throws FatalError.
   std::string Read(off_t offset, size_t count) const;
