@@ -195,12 +195,6 @@ int CheckReplaceable(const LockedText& locked, std::ostream& err) {
   return 0;
 }
 
-// The inode the path names now; 0 when it names none.
-ino_t InodeOf(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
-}
-
 // Puts new_text in place of the file or, on a dry run, shows the change.
 // The directories made for the change stay once the new file is in place,
 // also when the sync after the rename then fails.
@@ -209,11 +203,10 @@ void Finish(LockedText& locked, const std::string& new_text, const ParsedArgs& a
   if (args.Has("--dry-run")) {
     PrintDiff(locked, new_text);
   } else if (new_text != locked.text) {
-    const ino_t old = InodeOf(locked.file.host_path());
     try {
       locked.file.Replace(new_text);
     } catch (...) {
-      if (InodeOf(locked.file.host_path()) != old) made.Keep();
+      if (locked.file.replaced()) made.Keep();
       throw;
     }
   }

@@ -493,7 +493,7 @@ void LockedFile::Replace(std::string_view content) {
   if (failure != 0) ThrowFileError(failure, FileOp::kWrite, host_path_);
   temp.Renamed();
   file_.Disown();
-  finished_ = true;
+  finished_ = replaced_ = true;
   failure = RunStep(ReplaceStep::kSyncDirectory, [&] { return SyncDirectory(dir); });
   if (failure != 0) {
     throw FatalError(ErrorNumberFor(failure, FileOp::kWrite, dir))

@@ -89,6 +89,9 @@ class LockedFile {
   // content is in place. Calls CheckReplaceable first. Finishes the object.
   // Tests make its steps fail through files/locked_file_testing.h.
   void Replace(std::string_view content);
+  // Whether Replace put the new content in place (renamed it over the
+  // file), also when it then failed to sync the directory.
+  bool replaced() const { return replaced_; }
 
   // What temporary files of a replace end in, after the file's own name and
   // a unique part: "FILEAREA.CTL.4f2a.varnock-new".
@@ -151,6 +154,7 @@ class LockedFile {
   std::chrono::milliseconds lock_wait_;
   Descriptor file_;
   bool finished_ = false;
+  bool replaced_ = false;
   off_t size_ = 0;
   off_t read_pos_ = 0;
 };

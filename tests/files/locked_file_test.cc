@@ -467,7 +467,11 @@ TEST_F(LockedFileTest, AFailureBeforeTheRenameLeavesTheOldFile) {
     SCOPED_TRACE(static_cast<int>(c.step));
     const int descriptors = OpenDescriptors();
     StepFault fault(c.step, c.errno_value);
-    EXPECT_EQ(ErrorOf([&] { LockedFile(path_, Create::kIfMissing).Replace(kNew); }), c.expected);
+    {
+      LockedFile file(path_, Create::kIfMissing);
+      EXPECT_EQ(ErrorOf([&] { file.Replace(kNew); }), c.expected);
+      EXPECT_FALSE(file.replaced());
+    }
     // The steps ran in order, up to the failing one and no further.
     ASSERT_EQ(fault.steps().size(), static_cast<size_t>(c.step) + 1);
     for (size_t i = 0; i < fault.steps().size(); ++i) {
@@ -482,8 +486,12 @@ TEST_F(LockedFileTest, AFailureToSyncTheDirectoryIsReportedWithTheNewContentInPl
   WriteBytes(path_, kOld);
   const int descriptors = OpenDescriptors();
   StepFault fault(ReplaceStep::kSyncDirectory, EIO);
-  const std::optional<FatalError> failure =
-      FailureOf([&] { LockedFile(path_, Create::kIfMissing).Replace(kNew); });
+  std::optional<FatalError> failure;
+  {
+    LockedFile file(path_, Create::kIfMissing);
+    failure = FailureOf([&] { file.Replace(kNew); });
+    EXPECT_TRUE(file.replaced());
+  }
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->number(), error::kDeviceIo);
   EXPECT_NE(failure->detail().find("the new content is in place"), std::string::npos);
