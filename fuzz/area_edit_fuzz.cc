@@ -2,9 +2,11 @@
 // three bytes that choose the edit (set or remove, which values, which
 // block, by which name), five values parted by NUL bytes, then the file.
 // A change leaves every byte outside its splices as it was, and the file
-// scanned again has the new values in that block and the old ones
-// everywhere else; a removal leaves the bytes before and after the block
-// as they were, and the other blocks as they were.
+// scanned again (where no line the change makes is longer than Maximus
+// reads) has the new values in that block, each followed by no more than
+// the blanks and tabs Maximus keeps of a line, and every other value as it
+// was; a removal leaves the bytes before and after the block as they were,
+// and the other blocks as they were.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,26 +16,27 @@
 
 #include "areas/area_edit.h"
 #include "areas/area_rules.h"
+#include "areas/control_kind.h"
 #include "areas/scanner.h"
 #include "check.h"
 
 namespace {
 
 using varnock::AreaChanges;
-using varnock::AreaField;
 using varnock::BlockValue;
+using varnock::KeywordId;
 using varnock::ScannedBlock;
 using varnock::Splice;
 using varnock::fuzz::Check;
 
-constexpr AreaField kFields[] = {AreaField::kAreaName, AreaField::kAccessLevel,
-                                 AreaField::kDescription, AreaField::kDownloadDir,
-                                 AreaField::kUploadDir};
+// The keywords the commands set, alike in both dialects: the name, the
+// access level, the description, the download and upload directories.
+constexpr KeywordId kSetKeywords = 5;
 
 // What the fuzzer's bytes ask for.
 struct Edit {
   bool remove = false;
-  unsigned fields = 0;  // a bit a field, in kFields order
+  unsigned keywords = 0;  // a bit a keyword, by KeywordId
   size_t block = 0;
   bool full_name = false;
   bool upper_case = false;
@@ -59,7 +62,7 @@ Edit Parse(std::string_view data) {
   Edit edit;
   if (data.size() < 3) return edit;
   edit.remove = (data[0] & 1) != 0;
-  edit.fields = static_cast<unsigned char>(data[0]) >> 1;
+  edit.keywords = static_cast<unsigned char>(data[0]) >> 1;
   edit.block = static_cast<unsigned char>(data[1]);
   edit.full_name = (data[2] & 1) != 0;
   edit.upper_case = (data[2] & 2) != 0;
@@ -74,16 +77,21 @@ Edit Parse(std::string_view data) {
   return edit;
 }
 
-// The texts of a block's values, in kFields order, each line's text.
+// The texts of a block's values by KeywordId, the full name first, each
+// line's stored text.
 std::vector<std::vector<std::string>> Texts(const ScannedBlock& block) {
   std::vector<std::vector<std::string>> texts = {{block.FullName()}};
-  for (size_t i = 1; i < 5; ++i) {
+  for (KeywordId id = 1; id < block.kind().size(); ++id) {
     texts.emplace_back();
-    for (const BlockValue& line : varnock::ValueLinesOf(block, kFields[i])) {
-      texts.back().push_back(line.text);
-    }
+    for (const BlockValue& line : block.LinesOf(id)) texts.back().push_back(line.text);
   }
   return texts;
+}
+
+// text without the blanks and tabs at its end.
+std::string WithoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(" \t") + 1);
+  return text;
 }
 
 // The old bytes stay outside the splices, which are in order, apart and
@@ -113,13 +121,23 @@ bool AllClosed(const std::vector<ScannedBlock>& blocks) {
 void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t index) {
   const ScannedBlock& block = blocks[index];
   AreaChanges changes;
-  for (size_t i = 0; i < 5; ++i) {
-    if ((edit.fields & (1u << i)) == 0 || (i == 0 && edit.values[0].empty())) continue;
-    changes[kFields[i]] = edit.values[i];
+  for (KeywordId id = 0; id < kSetKeywords; ++id) {
+    if ((edit.keywords & (1u << id)) == 0 || (id == 0 && edit.values[0].empty())) continue;
+    changes[id] = edit.values[id];
   }
   const varnock::BlockEdit planned = varnock::PlanSet(edit.file, block, changes);
   const std::string new_text = varnock::ApplySplices(edit.file, planned.splices);
   CheckSplices(edit.file, new_text, planned.splices, block);
+  for (const varnock::ChangedLine& line : planned.lines) {
+    Check(line.keyword < kSetKeywords && changes[line.keyword] == line.value);
+    Check(new_text.find(line.line) != std::string::npos);
+  }
+  // A longer line is read in pieces: the rule set refuses it.
+  if (std::any_of(planned.lines.begin(), planned.lines.end(), [](const auto& line) {
+        return line.line.size() > varnock::kMaxLineLength;
+      })) {
+    return;
+  }
 
   const std::vector<ScannedBlock> after = varnock::ScanBlocks(new_text);
   Check(after.size() == blocks.size());
@@ -128,17 +146,20 @@ void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t 
   }
   std::vector<std::vector<std::string>> wanted = Texts(block);
   const ScannedBlock& changed = after[index];
-  if (changes[AreaField::kAreaName]) {
-    Check(changed.name == *changes[AreaField::kAreaName]);
+  if (changes[0]) {
+    Check(changed.name == *changes[0]);
     wanted[0] = {changed.FullName()};
   }
-  for (size_t i = 1; i < 5; ++i) {
-    const auto& value = changes[kFields[i]];
+  std::vector<std::vector<std::string>> got = Texts(changed);
+  const varnock::ControlKind& kind = block.kind();
+  for (KeywordId id = 1; id < kSetKeywords; ++id) {
+    const auto& value = changes[id];
     if (!value) continue;
-    wanted[i].clear();
-    if (!value->empty() || kFields[i] != AreaField::kUploadDir) wanted[i].push_back(*value);
+    wanted[id].clear();
+    if (!value->empty() || !kind[id].empty_removes) wanted[id].push_back(*value);
+    for (std::string& text : got[id]) text = WithoutTrailingBlanks(text);
   }
-  Check(Texts(changed) == wanted);
+  Check(got == wanted);
   Check(changed.end_line != 0 && changed.division == block.division);
 }
 

@@ -1,15 +1,16 @@
 // The rule set for area values on any five values (parted by NUL bytes in
 // the input), in either dialect, with a control file that already has the
-// areas FILES and NEWS and an ACCESS.CTL of three levels: a value is free of problems exactly when it holds
-// what Maximus reads as typed, by a test written here on its own; every
-// finding names its field and has a reason; the softer findings of an
-// access level name words of the level that are neither numbers nor known
-// names.
+// areas FILES and NEWS and an ACCESS.CTL of three levels: a value is free
+// of problems exactly when it holds what Maximus reads as typed, by a test
+// written here on its own; a value left out (the upload, on a bit of the
+// first byte) is not judged; every finding is of a value given, on line 0,
+// with a text that names its field; the softer findings of an access level
+// name words of the level that are neither numbers nor known names, those
+// of a directory the place Maximus looks for it.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,24 +21,26 @@
 #include <vector>
 
 #include "areas/access_levels.h"
-#include "areas/area_entry.h"
 #include "areas/area_rules.h"
+#include "areas/area_values.h"
+#include "areas/control_kind.h"
+#include "areas/findings.h"
 #include "check.h"
 #include "config/config.h"
 
 namespace {
 
-using varnock::AreaField;
+using varnock::Finding;
+using varnock::FindingCode;
+using varnock::KeywordId;
+using varnock::Takes;
 using varnock::fuzz::Check;
-
-constexpr std::array<AreaField, 5> kFields = {AreaField::kAreaName, AreaField::kAccessLevel,
-                                               AreaField::kDescription, AreaField::kDownloadDir,
-                                               AreaField::kUploadDir};
 
 constexpr std::string_view kControlFile = "Area FILES\r\nEnd Area\r\n  area  news\r\n";
 constexpr std::string_view kTaken[] = {"FILES", "NEWS"};
 constexpr std::string_view kAccessFile =
     "Access Guest\n  Level 5\nEnd Access\naccess  member\nEnd Access\nAccess Sysop\n";
+constexpr KeywordId kUploadId = 4;
 
 void WriteFile(const std::string& path, std::string_view text) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -88,19 +91,28 @@ bool Taken(std::string_view name) {
   });
 }
 
-// Whether Maximus reads value as typed, written apart from the rule set.
-bool ReadAsTyped(AreaField field, std::string_view value) {
+// Maximus 3's compiler takes a directory with a drive ("C:", the letter or
+// digit the program's path rule takes for a drive) and no backslash as it
+// is written.
+bool AsWrittenWithDrive(std::string_view directory) {
+  return directory.size() >= 2 && directory[1] == ':' && IsAlnum(directory[0]) &&
+         !Has(directory, "\\");
+}
+
+// Whether Maximus reads value of a keyword that takes takes as typed,
+// written apart from the rule set.
+bool ReadAsTyped(Takes takes, bool maximus3, std::string_view value) {
   if (Has(value, ";%")) return false;
-  switch (field) {
-    case AreaField::kAreaName:
+  switch (takes) {
+    case Takes::kName:
       return !value.empty() && value.size() <= 63 && IsAlnum(value[0]) &&
              !Has(value, " \t.") && !Taken(value);
-    case AreaField::kAccessLevel:
+    case Takes::kAccessLevel:
       return !value.empty() && value.size() <= 95 && !Has(value, " \t");
-    case AreaField::kDescription:
-      return value.size() <= 95;
+    case Takes::kDirectory:
+      return !value.empty() && value.size() <= 95 && !(maximus3 && AsWrittenWithDrive(value));
     default:
-      return !value.empty() && value.size() <= 95;
+      return value.size() <= 95;
   }
 }
 
@@ -112,40 +124,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.MAXDIR = MaxDirectory();
   config.FILECTL = "FILEAREA.CTL";
   config.MAXVER = static_cast<int16_t>((data[0] & 1) != 0 ? 3 : 2);
+  const varnock::ControlKind& kind = varnock::FileAreas(varnock::DialectOf(config.MAXVER));
+  const bool maximus3 = kind.dialect == varnock::Dialect::kMaximus3;
   varnock::AreaEntry entry;
   std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-  for (const AreaField field : kFields) {
+  for (KeywordId id = 0; id <= kUploadId; ++id) {
     const size_t end = std::min(rest.find('\0'), rest.size());
-    varnock::ValueOf(entry, field) = std::string(rest.substr(0, end));
+    entry[id] = std::string(rest.substr(0, end));
     rest.remove_prefix(std::min(end + 1, rest.size()));
   }
+  if ((data[0] & 16) != 0) entry[kUploadId].reset();  // an area that takes no uploads
   // The softer findings look at the disk: an eighth of the runs ask for them.
   const bool soft = (data[0] & 14) == 14;
-  const std::vector<varnock::AreaFinding> findings = varnock::CheckArea(entry, config, soft);
+  const std::vector<Finding> findings = varnock::CheckArea(entry, config, soft);
   static const std::vector<std::string> known_2 =
       varnock::StandardLevels(varnock::Dialect::kMaximus2);
   // Maximus 3 takes its levels from ACCESS.CTL; Maximus 2 has the standard ones.
   static const std::vector<std::string> known_3 = {"Guest", "member", "Sysop"};
-  const std::vector<std::string>& known = config.MAXVER == 3 ? known_3 : known_2;
-  for (const AreaField field : kFields) {
-    const std::string& value = varnock::ValueOf(entry, field);
-    const bool problem = std::any_of(findings.begin(), findings.end(), [&](const auto& f) {
-      return f.field == field && !f.warning;
+  const std::vector<std::string>& known = maximus3 ? known_3 : known_2;
+  for (KeywordId id = 0; id < kind.size(); ++id) {
+    const bool problem = std::any_of(findings.begin(), findings.end(), [&](const Finding& f) {
+      return f.keyword == id && !f.warning();
     });
-    Check(problem == !ReadAsTyped(field, value));
+    Check(problem == (entry[id] && !ReadAsTyped(kind[id].takes, maximus3, *entry[id])));
   }
-  for (const varnock::AreaFinding& finding : findings) {
-    Check(soft || !finding.warning);
-    Check(finding.message.starts_with(std::string(varnock::FieldName(finding.field)) + " "));
+  for (const Finding& finding : findings) {
+    Check(soft || !finding.warning());
+    Check(finding.line == 0 && finding.keyword < kind.size() && entry[finding.keyword]);
+    // The rule set makes NameTakenFinding, the same in both dialects.
+    Check(finding.dialect == kind.dialect || finding.code == FindingCode::kNameTaken);
+    const std::string message = varnock::MessageOf(finding);
+    Check(message.starts_with(std::string(kind[finding.keyword].field) + " "));
     // A problem says what is wrong, then what Maximus makes of it.
-    Check(finding.warning || finding.message.find(": ") != std::string::npos);
-    if (!finding.warning || finding.field != AreaField::kAccessLevel) continue;
-    // "access level 'NAME' is neither ...": NAME is a word of the level.
-    const size_t open = finding.message.find('\'');
-    const size_t close = finding.message.find("' is neither");
-    Check(open != std::string::npos && close != std::string::npos && close > open);
-    const std::string name = finding.message.substr(open + 1, close - open - 1);
-    Check(!name.empty() && entry.AccessLevel.find(name) != std::string::npos);
+    Check(finding.warning() || message.find(": ") != std::string::npos);
+    if (!finding.warning()) continue;
+    const std::string& value = *entry[finding.keyword];
+    const Takes takes = kind[finding.keyword].takes;
+    if (takes == Takes::kDirectory) {
+      // Where Maximus looks for a directory it takes as written is unknown.
+      Check(finding.code == FindingCode::kDirectoryMissing && !value.empty() &&
+            !(maximus3 && AsWrittenWithDrive(value)));
+      Check(finding.values == std::vector<std::string>{varnock::MaximusDirectory(value, config)});
+      continue;
+    }
+    // An access level's name that is a word of the level.
+    Check(takes == Takes::kAccessLevel && finding.code == FindingCode::kAccessUnknown);
+    Check(finding.values.size() == 1);
+    const std::string& name = finding.values[0];
+    Check(!name.empty() && value.find(name) != std::string::npos);
+    Check(!Has(name, "|&!() \t/"));
     Check(!std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }));
     Check(std::none_of(known.begin(), known.end(),
                        [&](const std::string& level) { return SameLetters(level, name); }));

@@ -1,35 +1,37 @@
 // Properties of the control-file check on any input, in either dialect:
-// every finding has a message and a line of the file (lines counted by LF;
-// for Maximus 2 up to the line of the first Ctrl-Z, where it stops
-// reading); a finding before the latest line reported is at a line that
-// begins an area or a division (found when it ends), or is the Maximus 2
-// finding of a file without an area; a name used again is reported at a
-// line after the one it names, which begins an area; the counts tally
-// with the findings; lines cross the ends of the reads.
+// every finding has a message and a line of the file that Maximus reads
+// (for Maximus 2 none past its first Ctrl-Z); a finding before the latest
+// line reported is at a line that begins an area or a division (found when
+// it ends) or an End line whose Ctrl-Z is found to have text behind it
+// later, or is the Maximus 2 finding of a file without an area; a name
+// used again is reported at a header after the one it names; a long line
+// is one of more than Maximus reads at once where it stands, an unknown
+// keyword is inside or outside a block as its finding says; the counts
+// tally with the findings; lines cross the ends of the reads.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "areas/control_check.h"
-#include "check.h"
-#include "areas/grammar.h"
-#include "config/config.h"
 #include "areas/area_rules.h"
+#include "areas/control_check.h"
+#include "areas/findings.h"
 #include "areas/scanner.h"
+#include "check.h"
+#include "config/config.h"
 
 namespace {
 
-using varnock::CheckFinding;
+using varnock::Finding;
+using varnock::FindingCode;
+using varnock::ScanClass;
 using varnock::fuzz::Check;
-using varnock::Dialect;
-using varnock::Keyword;
-using Findings = std::vector<CheckFinding>;
+using Findings = std::vector<Finding>;
 
 // An empty directory as MAXDIR: the lookups of ACCESS.CTL and of relative
 // directories find nothing there, and find it fast.
@@ -55,85 +57,106 @@ Findings CheckAll(const std::string& input, int maxver, size_t buffer_size) {
   Findings findings;
   const varnock::CheckCounts counts =
       varnock::CheckControlFile(varnock::ReadFromString(input, buffer_size), ConfigFor(maxver),
-                                [&](const CheckFinding& f) { findings.push_back(f); });
+                                [&](const Finding& f) { findings.push_back(f); });
   long problems = 0;
   long warnings = 0;
-  for (const CheckFinding& finding : findings) ++(finding.warning ? warnings : problems);
+  for (const Finding& finding : findings) {
+    Check(finding.line >= 1 && !varnock::MessageOf(finding).empty());
+    ++(finding.warning() ? warnings : problems);
+  }
   Check(counts.problems == problems && counts.warnings == warnings);
   return findings;
 }
 
-constexpr char kNoArea[] = "file holds no Area block: Maximus 2 finds no file area in it";
-
-// The text of a line as the check reads it: its head without NULs, and on
-// line 1 without a byte-order mark.
-std::string TextOf(const varnock::ScannedLine& line) {
-  std::string_view head = line.head;
-  if (line.number == 1 && head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
-  std::string text;
-  for (const char c : head) {
-    if (c != '\0') text += c;
-  }
-  return text;
+// The line a name used again names; 0 for another finding.
+long NamedLine(const Finding& finding) {
+  if (finding.code != FindingCode::kNameUsedBefore || finding.values.empty()) return 0;
+  return std::atol(finding.values[0].c_str());
 }
 
-bool BeginsAreaOrDivision(const std::string& line) {
-  if (varnock::IsCommentLine(line)) return false;
-  const varnock::KeywordLine words = varnock::SplitKeywordLine(line);
-  const Keyword maximus3 = varnock::KeywordOf(words, Dialect::kMaximus3);
-  return varnock::KeywordOf(words, Dialect::kMaximus2) == Keyword::kArea ||
-         maximus3 == Keyword::kArea || maximus3 == Keyword::kDivisionBegin;
-}
+// What a finding needs of the line it is at, as the scanner reads it.
+enum class Needs { kBegin, kEnd, kHeader, kBlockLine, kTopLine, kLongBlockLine, kLongTopLine };
 
-// The line a finding "already used on line N" names; 0 for another
-// finding.
-long NamedLine(const CheckFinding& finding) {
-  const std::string already = varnock::NameUsedBeforeProblem(0);
-  const std::string before = already.substr(0, already.find('0'));
-  if (!finding.message.starts_with(before)) return 0;
-  return std::atol(finding.message.c_str() + before.size());
-}
+struct Need {
+  long line;
+  Needs needs;
+  bool operator<(const Need& other) const { return line < other.line; }
+};
 
-// The lines the findings must look at, each with whether it must begin an
-// area or a division.
-std::vector<long> LinesToBegin(const Findings& findings) {
-  std::vector<long> lines;
+std::vector<Need> NeedsOf(const Findings& findings) {
+  std::vector<Need> needs;
   long latest = 0;
-  for (const CheckFinding& finding : findings) {
-    Check(!finding.message.empty() && finding.line >= 1);
-    if (finding.line < latest && finding.message != kNoArea) lines.push_back(finding.line);
+  for (const Finding& finding : findings) {
+    if (finding.line < latest && finding.code == FindingCode::kCtrlZRead) {
+      needs.push_back({finding.line, Needs::kEnd});
+    } else if (finding.line < latest && finding.code != FindingCode::kNoAreaBlock) {
+      needs.push_back({finding.line, Needs::kBegin});
+    }
     latest = std::max(latest, finding.line);
     if (const long named = NamedLine(finding)) {
       Check(named >= 1 && named < finding.line);
-      lines.push_back(named);
-      lines.push_back(finding.line);
+      needs.push_back({named, Needs::kHeader});
+      needs.push_back({finding.line, Needs::kHeader});
+    }
+    switch (finding.code) {
+      case FindingCode::kUnknownInArea:
+        needs.push_back({finding.line, Needs::kBlockLine});
+        break;
+      case FindingCode::kUnknownOutsideArea:
+        needs.push_back({finding.line, Needs::kTopLine});
+        break;
+      case FindingCode::kLongLine:
+        needs.push_back({finding.line, Needs::kLongBlockLine});
+        break;
+      case FindingCode::kLongTopLine:
+        needs.push_back({finding.line, Needs::kLongTopLine});
+        break;
+      default:
+        break;
     }
   }
-  std::sort(lines.begin(), lines.end());
-  return lines;
+  std::stable_sort(needs.begin(), needs.end());
+  return needs;
 }
 
+bool Meets(const varnock::ScannedLine& line, Needs needs) {
+  switch (needs) {
+    case Needs::kBegin:
+      return line.line_class == ScanClass::kHeader || line.line_class == ScanClass::kDivisionBegin;
+    case Needs::kEnd:
+      return line.line_class == ScanClass::kEnd;
+    case Needs::kHeader:
+      return line.line_class == ScanClass::kHeader;
+    case Needs::kBlockLine:
+      return line.in_block;
+    case Needs::kTopLine:
+      return !line.in_block;
+    case Needs::kLongBlockLine:
+      return line.in_block && line.length() > varnock::kBlockPiece;
+    case Needs::kLongTopLine:
+      return !line.in_block && line.length() > varnock::kTopPiece;
+  }
+  return false;
+}
+
+// One pass over the lines as the check reads them, looking only at those
+// the findings need.
 void CheckLines(const Findings& findings, const std::string& input, int maxver) {
-  const std::vector<long> to_begin = LinesToBegin(findings);
+  const std::vector<Need> needs = NeedsOf(findings);
   long latest = 0;
-  for (const CheckFinding& finding : findings) latest = std::max(latest, finding.line);
-  // One pass over the lines as the check sees them, looking only at those
-  // it needs: for Maximus 2 up to the first Ctrl-Z, whose line counts even
-  // when the Ctrl-Z begins it.
-  const size_t ctrl_z = maxver == 2 ? input.find('\x1a') : std::string::npos;
-  const std::string read = input.substr(0, ctrl_z);
-  varnock::Scanner scanner = varnock::Scanner::FromString(read);
+  for (const Finding& finding : findings) latest = std::max(latest, finding.line);
+  const varnock::ScanOptions options{varnock::DialectOf(maxver)};
+  varnock::Scanner scanner = varnock::Scanner::FromString(input, nullptr, options);
   varnock::ScannedLine line;
-  long count = 0;
-  auto next = to_begin.begin();
+  long read = 0;  // the last line Maximus reads
+  auto next = needs.begin();
   while (scanner.Next(line)) {
-    ++count;
-    for (; next != to_begin.end() && *next == count; ++next) {
-      Check(BeginsAreaOrDivision(TextOf(line)));
+    if (line.line_class != ScanClass::kPastEnd) read = line.number;
+    for (; next != needs.end() && next->line == line.number; ++next) {
+      Check(Meets(line, next->needs));
     }
   }
-  if (ctrl_z != std::string::npos && (read.empty() || read.back() == '\n')) ++count;
-  Check(latest <= count);
+  Check(next == needs.end() && latest <= read);
 }
 
 }  // namespace

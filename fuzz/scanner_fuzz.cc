@@ -1,10 +1,12 @@
 // Properties of the control-file scanner on any input: the lines tile the
 // input (every byte belongs to exactly one line or its line end), numbered
-// from 1; each line's ranges nest inside it and hold what they promise
-// (blanks before the word, a value without blanks at its ends or a comment
-// in it); the head is the line's first bytes; the blocks lie in the file
-// in order, each from a header to its End or before what closed it; reads
-// of any size give the same lines and blocks as ScanBlocks.
+// from 1; each line's ranges nest inside its statement, the piece Maximus
+// reads, and hold what they promise (blanks before the word, words without
+// blanks, a value without blanks at its ends, in a block no comment in it,
+// no NUL anywhere, the stored value the value and at most blanks after it);
+// the head is the line's first bytes; the blocks lie in the file in order,
+// each from a header to its End or to the end of the file; reads of any
+// size give the same lines and blocks as ScanBlocks, in either dialect.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -53,25 +55,35 @@ void CheckEnd(std::string_view input, const ScannedLine& line) {
 }
 
 void CheckRanges(std::string_view input, const ScannedLine& line) {
-  Check(Within(line.indent, line.bytes) && line.indent.begin == line.bytes.begin);
-  Check(Within(line.word, line.bytes) && line.word.begin == line.indent.end);
-  Check(Within(line.value, line.bytes) && line.value.begin >= line.word.end);
+  const size_t piece = line.in_block ? varnock::kBlockPiece : varnock::kTopPiece;
+  const ByteRange statement = {line.bytes.begin, line.read_end};
+  Check(line.read_end <= line.bytes.begin + std::min<uint64_t>(line.length(), piece));
+  Check(Within(line.indent, statement) && line.indent.begin == line.bytes.begin);
+  Check(Within(line.word, statement) && line.word.begin == line.indent.end);
+  Check(Within(line.value, statement) && line.value.begin >= line.word.end);
+  Check(Within(line.stored, statement) && line.stored.begin == line.value.begin);
+  Check(line.stored.end >= line.value.end);
   Check(All(Bytes(input, line.indent), IsBlank));
   const std::string_view word = Bytes(input, line.word);
   const std::string_view value = Bytes(input, line.value);
+  const std::string_view read = Bytes(input, statement);
   Check(std::none_of(word.begin(), word.end(), IsBlank));
-  Check(std::none_of(value.begin(), value.end(), BeginsComment));
+  Check(read.find('\0') == std::string_view::npos);
+  if (line.in_block) Check(std::none_of(read.begin(), read.end(), BeginsComment));
   Check(value.empty() || (!IsBlank(value.front()) && !IsBlank(value.back())));
-  const std::string_view rest = Bytes(input, {line.indent.end, line.bytes.end});
-  if (line.line_class == ScanClass::kEmpty) Check(rest.empty());
-  if (line.line_class == ScanClass::kComment) Check(!rest.empty() && BeginsComment(rest[0]));
+  Check(All(Bytes(input, {line.value.end, line.stored.end}), IsBlank));
+  for (const ByteRange& arg : line.args) {
+    Check(Within(arg, line.value) && !arg.empty());
+    const std::string_view text = Bytes(input, arg);
+    Check(std::none_of(text.begin(), text.end(), IsBlank));
+  }
+  if (line.line_class == ScanClass::kEmpty) Check(word.empty());
+  if (line.line_class == ScanClass::kComment && line.in_block) {
+    Check(word.empty() && line.stop == varnock::ReadStop::kComment);
+  }
   if (!word.empty()) {
     Check(All(Bytes(input, {line.word.end, line.value.begin}), IsBlank));
-    // The value ends at the line's end or where a comment begins, after
-    // blanks only.
-    const std::string_view after = Bytes(input, {line.value.end, line.bytes.end});
-    const size_t comment = std::min(after.find(';'), after.find('%'));
-    Check(All(after.substr(0, comment), IsBlank));
+    Check(All(Bytes(input, {line.value.end, line.read_end}), IsBlank));
   }
 }
 
@@ -107,10 +119,8 @@ void CheckBlocks(const std::vector<ScannedBlock>& blocks, const std::vector<Scan
     Check(block.end_line == 0 ? last.line_class != ScanClass::kEnd
                               : block.end_line == last.number &&
                                     last.line_class == ScanClass::kEnd);
-    // Without an End, the next line is a header or there is none.
-    if (block.end_line == 0 && last.number < static_cast<long>(lines.size())) {
-      Check(lines[last.number].line_class == ScanClass::kHeader);
-    }
+    // Without an End, the block runs to the end of the file.
+    if (block.end_line == 0) Check(last.number == static_cast<long>(lines.size()));
     after = block.bytes.end;
   }
 }
@@ -125,16 +135,21 @@ std::vector<ScannedLine> Scan(varnock::Scanner& scanner) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  // Reads of 1 to 16 bytes, from the first byte, which the file keeps.
+  // Reads of 1 to 16 bytes and the dialect, from the first byte, which the
+  // file keeps.
   const size_t most = size > 0 ? 1 + data[0] % 16 : 1;
+  const varnock::ScanOptions options = {size > 0 && (data[0] & 16) != 0
+                                            ? varnock::Dialect::kMaximus2
+                                            : varnock::Dialect::kMaximus3};
   std::vector<ScannedBlock> blocks;
-  varnock::Scanner streamed(varnock::ReadFromString(input, most),
-                            [&blocks](const ScannedBlock& block) { blocks.push_back(block); });
+  varnock::Scanner streamed(
+      varnock::ReadFromString(input, most),
+      [&blocks](const ScannedBlock& block) { blocks.push_back(block); }, options);
   const std::vector<ScannedLine> lines = Scan(streamed);
   CheckLines(input, lines);
   CheckBlocks(blocks, lines);
-  varnock::Scanner whole = varnock::Scanner::FromString(input);
+  varnock::Scanner whole = varnock::Scanner::FromString(input, nullptr, options);
   Check(Scan(whole) == lines);
-  Check(varnock::ScanBlocks(input) == blocks);
+  Check(varnock::ScanBlocks(input, options) == blocks);
   return 0;
 }

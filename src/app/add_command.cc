@@ -2,16 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_support.h"
-#include "areas/area_append.h"
 #include "areas/area_block.h"
-#include "areas/area_entry.h"
 #include "areas/area_rules.h"
+#include "areas/control_session.h"
 #include "files/make_dirs.h"
 #include "files/output.h"
 
@@ -32,25 +32,24 @@ void Echo(std::string_view block) {
   out.Flush();
 }
 
-UploadLine UploadOf(const ParsedArgs& args) {
-  return args.Has("--upload") ? UploadLine::kWritten : UploadLine::kLeftOut;
-}
-
 // The values given, or the status of a command line that gives no area:
-// an option missing (only --upload may be) or a value the dialogue could
-// not take.
-std::optional<AreaEntry> EntryOf(const ParsedArgs& args, std::ostream& err, int& status) {
+// an option missing (only one whose empty value removes its line may be)
+// or a value the dialogue could not take.
+std::optional<AreaEntry> EntryOf(const ParsedArgs& args, const ControlKind& kind,
+                                 std::ostream& err, int& status) {
   AreaEntry entry;
   bool refused = false;
-  for (const FieldOption& field : kFieldOptions) {
-    if (!args.Has(field.option)) {
-      if (field.field == AreaField::kUploadDir) continue;
-      status = UsageError(err, "add", "missing option '" + std::string(field.option) + "'",
+  for (KeywordId id = 0; id < kind.size(); ++id) {
+    const KeywordRow& row = kind[id];
+    if (row.option.empty()) continue;
+    if (!args.Has(row.option)) {
+      if (row.empty_removes) continue;
+      status = UsageError(err, "add", "missing option '" + std::string(row.option) + "'",
                           kAddUsage);
       return std::nullopt;
     }
-    ValueOf(entry, field.field) = args.Value(field.option);
-    refused = RefuseUntypable(field.field, ValueOf(entry, field.field), err) || refused;
+    entry[id] = args.Value(row.option);
+    refused = RefuseUntypable(row.field, *entry[id], err) || refused;
   }
   status = kRefused;
   if (refused) return std::nullopt;
@@ -64,27 +63,27 @@ bool ReportFindings(const AreaEntry& entry, const Config& config, const ParsedAr
                     std::ostream& err) {
   const bool force = args.Has("--force");
   bool problems = false;
-  for (const AreaFinding& finding : CheckArea(entry, config, true, UploadOf(args))) {
-    const bool directory =
-        finding.field == AreaField::kDownloadDir || finding.field == AreaField::kUploadDir;
-    if (finding.warning && directory && args.Has("--mkdir")) continue;
-    SayFinding(err, finding.message, finding.warning || force);
-    problems = problems || !finding.warning;
+  for (const Finding& finding : CheckArea(entry, config, true)) {
+    if (finding.code == FindingCode::kDirectoryMissing && args.Has("--mkdir")) continue;
+    SayFinding(err, finding, finding.warning() || force);
+    problems = problems || !finding.warning();
   }
-  if (const std::string problem = ControlFileProblem(config); !problem.empty()) {
+  for (const Finding& problem : ControlFileProblems(ControlFileOf(config))) {
     SayFinding(err, problem, force);
     problems = true;
   }
   return problems && !force;
 }
 
-// Makes the Download and Upload directories where Maximus will look for
-// them, saying each one made.
-void MakeDirectories(const AreaEntry& entry, const Config& config, UploadLine upload,
+// Makes the directories of the entry's directory values where Maximus will
+// look for them, saying each one made.
+void MakeDirectories(const AreaEntry& entry, const ControlKind& kind, const Config& config,
                      MadeDirectories& made, std::ostream& err) {
-  std::vector<std::string_view> values = {entry.DownloadDir};
-  if (upload == UploadLine::kWritten) values.push_back(entry.UploadDir);
-  for (const std::string_view value : values) MakeDirectoryOf(value, config, made, err);
+  for (KeywordId id = 0; id < kind.size(); ++id) {
+    if (kind[id].takes == Takes::kDirectory && entry[id]) {
+      MakeDirectoryOf(*entry[id], config, made, err);
+    }
+  }
 }
 
 // Appends the area (or plans it, on a dry run) and prints its block.
@@ -93,25 +92,29 @@ int Append(const AreaEntry& entry, const Config& config, const ParsedArgs& args,
   const bool dry_run = args.Has("--dry-run");
   MadeDirectories made;
   if (args.Has("--mkdir") && !dry_run) {
-    MakeDirectories(entry, config, UploadOf(args), made, err);
+    MakeDirectories(entry, FileAreas(DialectOf(config.MAXVER)), config, made, err);
   }
-  AppendOptions options;
-  options.accepted.all = args.Has("--force");
-  options.upload = UploadOf(args);
-  options.dry_run = dry_run;
-  const AppendOutcome outcome = AppendArea(entry, config, options);
-  for (const std::string& problem : outcome.problems) SayFinding(err, problem, false);
-  if (!outcome.problems.empty()) {
-    err << kNothingWritten;
+  ControlSession session(ControlFileOf(config),
+                         dry_run ? LockedFile::Create::kNever : LockedFile::Create::kIfMissing);
+  Accepted accepted;
+  accepted.all = args.Has("--force");
+  const AddPlan plan = session.PlanAdd(entry, accepted);
+  for (const Finding& problem : plan.problems) SayFinding(err, problem, false);
+  if (!plan.problems.empty()) {
+    const Accepted forced{true, {}};
+    const bool forcible = std::all_of(plan.problems.begin(), plan.problems.end(),
+                                      [&](const Finding& problem) { return forced.Covers(problem); });
+    err << (forcible ? kNothingWritten : "varnock: nothing written\n");
     return kRefused;
   }
+  if (!dry_run) session.Append(plan);
   made.Keep();
   if (dry_run) {
-    Echo(outcome.text);
+    Echo(plan.text);
     return 0;
   }
   try {
-    Echo(outcome.text);
+    Echo(plan.text);
   } catch (FatalError& error) {
     // The area is in the file: the status tells a script so.
     Failure(err, error.set_detail("the area was added all the same"));
@@ -121,7 +124,7 @@ int Append(const AreaEntry& entry, const Config& config, const ParsedArgs& args,
 
 int Add(const ParsedArgs& args, std::ostream& err) {
   int status = 0;
-  const std::optional<AreaEntry> entry = EntryOf(args, err, status);
+  const std::optional<AreaEntry> entry = EntryOf(args, FileAreas(Dialect::kMaximus3), err, status);
   if (!entry) return status;
   const Config config = LoadSettings(args, err);
   if (ReportFindings(*entry, config, args, err)) {

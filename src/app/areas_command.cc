@@ -2,7 +2,6 @@
 // tab-separated or as JSON Lines.
 #include <unistd.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -26,16 +25,19 @@ std::string StoredName(const ScannedBlock& block) {
   return block.FullName().substr(0, kMaxAreaName);
 }
 
-// The value Maximus keeps of lines: the last one's; none without a line.
-const std::string* StoredValue(const std::vector<BlockValue>& lines) {
-  return lines.empty() ? nullptr : &lines.back().text;
-}
-
-// The stored values of block in the order they are listed: access level,
-// description, download and upload directory.
-std::array<const std::string*, 4> ValuesOf(const ScannedBlock& block) {
-  return {StoredValue(block.access), StoredValue(block.info), StoredValue(block.download),
-          StoredValue(block.upload)};
+// The keywords listed after the name, in the kind's order: those with a
+// key of their own, each with the value Maximus stores for it (that of the
+// last of its lines), or none where the block has no line of it.
+template <typename Each>
+void ForListed(const ScannedBlock& block, Each each) {
+  const ControlKind& kind = block.kind();
+  std::string value;
+  for (KeywordId id = kNameKeyword + 1; id < kind.size(); ++id) {
+    if (kind[id].json_key.empty()) continue;
+    const std::vector<BlockValue>& lines = block.LinesOf(id);
+    if (!lines.empty()) value = StoredText(kind[id], lines.back());
+    each(kind[id], lines.empty() ? nullptr : &value);
+  }
 }
 
 // block as one tab-separated line, appended to line.
@@ -43,30 +45,31 @@ void AppendTsv(std::string& line, const ScannedBlock& block) {
   line += std::to_string(block.header_line);
   line += '\t';
   AppendTsvField(line, StoredName(block));
-  for (const std::string* value : ValuesOf(block)) {
+  ForListed(block, [&line](const KeywordRow&, const std::string* value) {
     line += '\t';
     if (value != nullptr) AppendTsvField(line, *value);
-  }
+  });
   line += '\n';
 }
 
 // block as one JSON object on a line of its own, appended to line.
 void AppendJson(std::string& line, const ScannedBlock& block) {
-  static constexpr std::array<std::string_view, 4> kKeys = {",\"access\":", ",\"desc\":",
-                                                             ",\"download\":", ",\"upload\":"};
   line += "{\"line\":";
   line += std::to_string(block.header_line);
-  line += ",\"name\":";
+  line += ",\"";
+  line += block.kind().header().json_key;
+  line += "\":";
   AppendJsonString(line, StoredName(block));
-  const std::array<const std::string*, 4> values = ValuesOf(block);
-  for (size_t i = 0; i < kKeys.size(); ++i) {
-    line += kKeys[i];
-    if (values[i] == nullptr) {
+  ForListed(block, [&line](const KeywordRow& row, const std::string* value) {
+    line += ",\"";
+    line += row.json_key;
+    line += "\":";
+    if (value == nullptr) {
       line += "null";
     } else {
-      AppendJsonString(line, *values[i]);
+      AppendJsonString(line, *value);
     }
-  }
+  });
   line += "}\n";
 }
 
@@ -81,7 +84,8 @@ int Areas(const ParsedArgs& args, std::ostream& err) {
                     line.clear();
                     json ? AppendJson(line, block) : AppendTsv(line, block);
                     out.Write(line);
-                  });
+                  },
+                  ScanOptions{DialectOf(config.MAXVER)});
   for (ScannedLine scanned; scanner.Next(scanned);) {
   }
   out.Flush();

@@ -7,6 +7,7 @@
 
 #include "app/command_support.h"
 #include "areas/control_check.h"
+#include "areas/findings.h"
 #include "base/printable.h"
 #include "files/input_file.h"
 #include "files/output.h"
@@ -27,9 +28,9 @@ int CheckRead(const Scanner::ReadFn& read, const std::string& name, const Config
               bool strict, std::ostream& err) {
   const bool utf8 = Utf8Environment();
   Output out(STDOUT_FILENO, "standard output");
-  const CheckCounts counts = CheckControlFile(read, config, [&](const CheckFinding& finding) {
+  const CheckCounts counts = CheckControlFile(read, config, [&](const Finding& finding) {
     out.Write(name + Printable(":" + std::to_string(finding.line) + ": " +
-                                   (finding.warning ? "warning: " : "") + finding.message,
+                                   (finding.warning() ? "warning: " : "") + MessageOf(finding),
                                utf8));
     out.Write('\n');
   });

@@ -53,9 +53,17 @@ void SayFinding(std::ostream& err, std::string_view message, bool warning) {
   Say(err, std::string("varnock: ") + (warning ? "warning: " : "") + Typed(message));
 }
 
-bool RefuseUntypable(AreaField field, std::string_view value, std::ostream& err) {
+void SayFinding(std::ostream& err, const Finding& finding, bool warning) {
+  SayFinding(err, MessageOf(finding), warning);
+}
+
+ControlFile ControlFileOf(const Config& config) {
+  return {config.ControlFilePath(), DialectOf(config.MAXVER)};
+}
+
+bool RefuseUntypable(std::string_view field, std::string_view value, std::ostream& err) {
   if (!Untypable(value)) return false;
-  err << "varnock: " << FieldName(field)
+  err << "varnock: " << field
       << " holds a control character or more than 255 characters, which the dialogue cannot "
          "take\n";
   return true;

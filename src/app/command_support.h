@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "app/options.h"
-#include "areas/area_entry.h"
+#include "areas/control_session.h"
+#include "areas/findings.h"
 #include "base/fatal_error.h"
 #include "config/config.h"
 #include "files/make_dirs.h"
@@ -53,19 +54,6 @@ Config LoadSettings(const ParsedArgs& args, std::ostream& err);
 // bytes, or holding a control character (C1 controls as UTF-8 included).
 bool Untypable(std::string_view value);
 
-// The option of each value of an area, in the order the dialogue asks.
-struct FieldOption {
-  AreaField field;
-  std::string_view option;
-};
-inline constexpr std::array<FieldOption, 5> kFieldOptions = {{
-    {AreaField::kAreaName, "--name"},
-    {AreaField::kAccessLevel, "--access"},
-    {AreaField::kDescription, "--desc"},
-    {AreaField::kDownloadDir, "--download"},
-    {AreaField::kUploadDir, "--upload"},
-}};
-
 // The options of a command that takes an area's values (add, set).
 inline constexpr std::array<OptionSpec, 10> kAreaValueOptions = {{{"--name", true},
                                                                   {"--access", true},
@@ -81,9 +69,13 @@ inline constexpr std::array<OptionSpec, 10> kAreaValueOptions = {{{"--name", tru
 // Says one finding of the rule set: a problem, or a warning (every problem
 // is one when forced). Findings quote values and paths as they were typed.
 void SayFinding(std::ostream& err, std::string_view message, bool warning);
+void SayFinding(std::ostream& err, const Finding& finding, bool warning);
 
 // Says that field's value cannot be taken (Untypable), if so; true then.
-bool RefuseUntypable(AreaField field, std::string_view value, std::ostream& err);
+bool RefuseUntypable(std::string_view field, std::string_view value, std::ostream& err);
+
+// The control file the settings name, in the dialect MAXVER selects.
+ControlFile ControlFileOf(const Config& config);
 
 // Makes the directory where Maximus will look for value (none for an
 // empty one), saying each directory made.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,9 @@
 #include "app/command_support.h"
 #include "areas/area_edit.h"
 #include "areas/area_rules.h"
+#include "areas/control_session.h"
 #include "areas/scanner.h"
 #include "base/printable.h"
-#include "base/unified_diff.h"
 #include "files/locked_file.h"
 #include "files/make_dirs.h"
 #include "files/output.h"
@@ -38,13 +39,22 @@ int Refuse(std::ostream& err, std::string_view path, std::string_view message) {
   return kRefused;
 }
 
-// Prints each problem (as a warning when forced); false when they refuse.
-bool ReportProblems(const std::vector<std::string>& problems, bool force, std::ostream& err) {
-  for (const std::string& problem : problems) {
-    SayFinding(err, problem, force);
+// Prints each problem (as a warning when forced and --force covers it);
+// false when any refuses.
+bool ReportProblems(const std::vector<Finding>& problems, bool force, std::ostream& err) {
+  const Accepted accepted{force, {}};
+  const Accepted forced{true, {}};
+  bool refused = false;
+  bool forcible = true;  // --force would write them
+  for (const Finding& problem : problems) {
+    const bool covered = accepted.Covers(problem);
+    SayFinding(err, problem, covered);
+    refused = refused || !covered;
+    forcible = forcible && forced.Covers(problem);
   }
-  if (problems.empty() || force) return true;
-  err << "varnock: nothing written (--force writes the values as given)\n";
+  if (!refused) return true;
+  err << (forcible ? "varnock: nothing written (--force writes the values as given)\n"
+                   : "varnock: nothing written\n");
   return false;
 }
 
@@ -65,45 +75,32 @@ void ExplainOpenFailure(FatalError& error, const std::string& path) {
   }
 }
 
-// An area's name as Maximus gives it, and the line of its header.
-struct AreaName {
-  std::string name;
-  long line;
-};
-
-// The control file, read whole under its lock: what an edit starts from.
-// Of its blocks only those named name are kept; of the others their names.
-struct LockedText {
-  LockedText(const std::string& path, std::string_view name) try
-      : file(path, LockedFile::Create::kNever) {
-    if (!file.exists()) throw FatalError(error::kFileNotFound).set_path(file.host_path());
-    text = file.ReadAll();
-    Scanner scanner = Scanner::FromString(text, [&](ScannedBlock& block) {
-      names.push_back({block.FullName(), block.header_line});
-      if (BlockHasName(block, name)) blocks.push_back(std::move(block));
-    });
-    for (ScannedLine line; scanner.Next(line);) {
+// The control file opened for the change; a missing file is an error,
+// and a file without write permission says so.
+std::unique_ptr<ControlSession> OpenSession(const Config& config) {
+  const ControlFile control = ControlFileOf(config);
+  try {
+    auto session = std::make_unique<ControlSession>(control, LockedFile::Create::kNever);
+    if (!session->file().exists()) {
+      throw FatalError(error::kFileNotFound).set_path(session->file().host_path());
     }
+    return session;
   } catch (FatalError& error) {
-    ExplainOpenFailure(error, path);
+    ExplainOpenFailure(error, MapPath(control.path));
     throw;
   }
-
-  LockedFile file;
-  std::string text;
-  std::vector<ScannedBlock> blocks;
-  std::vector<AreaName> names;
-};
+}
 
 // The changes the options ask for; a status when there are none to make.
 int ChangesOf(const ParsedArgs& args, std::ostream& err, AreaChanges& changes) {
   bool any = false;
   bool refused = false;
-  for (const FieldOption& field : kFieldOptions) {
-    if (!args.Has(field.option)) continue;
+  const ControlKind& kind = FileAreas(Dialect::kMaximus3);
+  for (KeywordId id = 0; id < kind.size(); ++id) {
+    if (kind[id].option.empty() || !args.Has(kind[id].option)) continue;
     any = true;
-    changes[field.field] = args.Value(field.option);
-    refused = RefuseUntypable(field.field, *changes[field.field], err) || refused;
+    changes[id] = args.Value(kind[id].option);
+    refused = RefuseUntypable(kind[id].field, *changes[id], err) || refused;
   }
   if (!any) {
     return UsageError(err, "set",
@@ -113,48 +110,25 @@ int ChangesOf(const ParsedArgs& args, std::ostream& err, AreaChanges& changes) {
   return refused ? kRefused : 0;
 }
 
-// The rule set's problems of the changed lines: each value by itself, the
-// length of the line it makes, and a new name already taken by another area.
-std::vector<std::string> EditProblems(const LockedText& locked, const ScannedBlock& block,
-                                      const BlockEdit& edit) {
-  std::vector<std::string> problems;
-  for (const ChangedLine& line : edit.lines) {
-    for (std::string& problem : ValueProblems(line.field, line.value, ValueLength::kNotChecked)) {
-      problems.push_back(std::move(problem));
-    }
-    if (line.line.size() > kMaxLineLength) problems.push_back(LongLineProblem(line.line.size()));
-    if (line.field != AreaField::kAreaName) continue;
-    const std::string full =
-        block.division.empty() ? line.value : block.division + "." + line.value;
-    if (std::string problem = DivisionNameProblem(block.division, line.value);
-        !problem.empty()) {
-      problems.push_back(std::move(problem));
-    }
-    for (const AreaName& other : locked.names) {
-      if (other.line != block.header_line && SameAreaName(other.name, full)) {
-        problems.push_back(DuplicateNameProblem(other.line));
-        break;
-      }
-    }
-  }
-  return problems;
-}
-
 // --mkdir: the directories of the values given, made where Maximus will
 // look for them (also for a value the block has already).
 void MakeDirectories(const AreaChanges& changes, const Config& config, const ParsedArgs& args,
                      MadeDirectories& made, std::ostream& err) {
   if (!args.Has("--mkdir") || args.Has("--dry-run")) return;
-  for (const AreaField field : {AreaField::kDownloadDir, AreaField::kUploadDir}) {
-    if (changes[field]) MakeDirectoryOf(*changes[field], config, made, err);
+  const ControlKind& kind = FileAreas(DialectOf(config.MAXVER));
+  for (KeywordId id = 0; id < kind.size(); ++id) {
+    if (kind[id].takes == Takes::kDirectory && changes[id]) {
+      MakeDirectoryOf(*changes[id], config, made, err);
+    }
   }
 }
 
 // The softer findings of the changed values.
-void PrintWarnings(const BlockEdit& edit, const Config& config, std::ostream& err) {
+void PrintWarnings(const ScannedBlock& block, const BlockEdit& edit, const Config& config,
+                   std::ostream& err) {
   WarningContext context(config);
   for (const ChangedLine& line : edit.lines) {
-    for (const std::string& warning : ValueWarnings(line.field, line.value, context)) {
+    for (const Finding& warning : ValueWarnings(block.kind(), line.keyword, line.value, context)) {
       SayFinding(err, warning, true);
     }
   }
@@ -180,33 +154,32 @@ void PrintFileText(std::string_view text) {
 }
 
 // The old and the new text as diff -u shows them, labelled with the path.
-void PrintDiff(const LockedText& locked, const std::string& new_text) {
-  const std::string label = Typed(locked.file.host_path());
-  PrintFileText(UnifiedDiff(locked.text, new_text, label, label));
+void PrintDiff(const ControlSession& session, const std::string& new_text) {
+  PrintFileText(session.Diff(new_text, Typed(session.file().host_path())));
 }
 
 // Refuses (status 1) a file that a replace would split from its other hard
 // links; throws where the replace would refuse up front (owner, directory).
-int CheckReplaceable(const LockedText& locked, std::ostream& err) {
-  if (const std::string refusal = HardLinkRefusal(locked.file); !refusal.empty()) {
-    return Refuse(err, locked.file.host_path(), refusal);
+int CheckReplaceable(const ControlSession& session, std::ostream& err) {
+  if (const std::string refusal = HardLinkRefusal(session.file()); !refusal.empty()) {
+    return Refuse(err, session.file().host_path(), refusal);
   }
-  locked.file.CheckReplaceable();
+  session.file().CheckReplaceable();
   return 0;
 }
 
 // Puts new_text in place of the file or, on a dry run, shows the change.
 // The directories made for the change stay once the new file is in place,
 // also when the sync after the rename then fails.
-void Finish(LockedText& locked, const std::string& new_text, const ParsedArgs& args,
+void Finish(ControlSession& session, const std::string& new_text, const ParsedArgs& args,
             MadeDirectories& made) {
   if (args.Has("--dry-run")) {
-    PrintDiff(locked, new_text);
-  } else if (new_text != locked.text) {
+    PrintDiff(session, new_text);
+  } else if (new_text != session.text()) {
     try {
-      locked.file.Replace(new_text);
+      session.Replace(new_text);
     } catch (...) {
-      if (locked.file.replaced()) made.Keep();
+      if (session.file().replaced()) made.Keep();
       throw;
     }
   }
@@ -233,35 +206,34 @@ int Set(const ParsedArgs& args, std::ostream& err) {
   AreaChanges changes;
   if (const int status = ChangesOf(args, err, changes)) return status;
   const Config config = LoadSettings(args, err);
-  LockedText locked(MapPath(config.ControlFilePath()), args.operands[0]);
-  const EditTarget target = FindEditTarget(locked.blocks, args.operands[0], EditKind::kSet);
-  if (target.block == nullptr) return Refuse(err, locked.file.host_path(), target.refusal);
-  const BlockEdit edit = PlanSet(locked.text, *target.block, changes);
-  if (!ReportProblems(EditProblems(locked, *target.block, edit), args.Has("--force"), err)) {
-    return kRefused;
-  }
+  const std::unique_ptr<ControlSession> opened = OpenSession(config);
+  ControlSession& session = *opened;
+  const EditPlan plan = session.PlanSet(args.operands[0], changes);
+  if (plan.block == nullptr) return Refuse(err, session.file().host_path(), plan.refusal);
+  if (!ReportProblems(plan.problems, args.Has("--force"), err)) return kRefused;
   // Values already as asked write nothing, so no replace needs allowing.
-  if (!edit.splices.empty()) {
-    if (const int status = CheckReplaceable(locked, err)) return status;
+  if (plan.changes()) {
+    if (const int status = CheckReplaceable(session, err)) return status;
   }
   MadeDirectories made;
   MakeDirectories(changes, config, args, made, err);
-  PrintWarnings(edit, config, err);
-  const std::string new_text = ApplySplices(locked.text, edit.splices);
-  Finish(locked, new_text, args, made);
-  if (!args.Has("--dry-run")) PrintBlock(new_text, *target.block, edit, err);
+  PrintWarnings(*plan.block, plan.edit, config, err);
+  Finish(session, plan.new_text, args, made);
+  if (!args.Has("--dry-run")) PrintBlock(plan.new_text, *plan.block, plan.edit, err);
   return 0;
 }
 
 int Remove(const ParsedArgs& args, std::ostream& err) {
   if (args.operands.empty()) return UsageError(err, "remove", "missing area NAME", kRemoveUsage);
   const Config config = LoadSettings(args, err);
-  LockedText locked(MapPath(config.ControlFilePath()), args.operands[0]);
-  const EditTarget target = FindEditTarget(locked.blocks, args.operands[0], EditKind::kRemove);
-  if (target.block == nullptr) return Refuse(err, locked.file.host_path(), target.refusal);
-  if (const int status = CheckReplaceable(locked, err)) return status;
+  const std::unique_ptr<ControlSession> opened = OpenSession(config);
+  ControlSession& session = *opened;
+  const EditPlan plan = session.PlanRemove(args.operands[0]);
+  if (plan.block == nullptr) return Refuse(err, session.file().host_path(), plan.refusal);
+  if (!ReportProblems(plan.problems, false, err)) return kRefused;
+  if (const int status = CheckReplaceable(session, err)) return status;
   MadeDirectories none;
-  Finish(locked, ApplySplices(locked.text, {PlanRemove(locked.text, *target.block)}), args, none);
+  Finish(session, plan.new_text, args, none);
   return 0;
 }
 

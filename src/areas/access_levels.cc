@@ -14,11 +14,19 @@ namespace {
 // How much of a line of ACCESS.CTL is looked at.
 constexpr size_t kAccessPiece = 4096;
 
-// The NAME of a line "Access NAME", else empty.
+// The first word of text, parted by blanks and tabs; text is left after it.
+std::string_view NextWord(std::string_view& text) {
+  const size_t begin = std::min(text.find_first_not_of(" \t"), text.size());
+  const size_t end = std::min(text.find_first_of(" \t", begin), text.size());
+  const std::string_view word = text.substr(begin, end - begin);
+  text.remove_prefix(end);
+  return word;
+}
+
+// The NAME of a line "Access NAME" of ACCESS.CTL, else empty.
 std::string_view AccessName(std::string_view line) {
-  const KeywordLine words = SplitKeywordLine(line);
-  if (!EqualsIgnoringCase(words.keyword, "Access")) return {};
-  const std::string_view name = SplitKeywordLine(words.rest).keyword;
+  if (!EqualsIgnoringCase(NextWord(line), "Access")) return {};
+  const std::string_view name = NextWord(line);
   const bool controls = std::any_of(name.begin(), name.end(),
                                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
   return controls ? std::string_view() : name;

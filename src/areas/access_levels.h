@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "areas/grammar.h"
+#include "areas/control_kind.h"
 #include "config/config.h"
 
 namespace varnock {

@@ -17,22 +17,21 @@ std::string Indented(std::string_view keyword) {
 
 }  // namespace
 
-std::array<BlockLine, 7> BlockLayout(const AreaEntry& entry, Dialect dialect) {
-  const BlockKeywords& words = KeywordsOf(dialect);
-  return {{{std::string(words.area), &entry.AreaName},
-           {Indented(words.access), &entry.AccessLevel},
-           {"", nullptr},
-           {Indented(words.info), &entry.Description},
-           {Indented(words.download), &entry.DownloadDir},
-           {Indented(words.upload), &entry.UploadDir},
-           {std::string(words.end), nullptr}}};
+std::vector<BlockLine> BlockLayout(const AreaEntry& entry, const ControlKind& kind) {
+  std::vector<BlockLine> lines;
+  lines.push_back({std::string(kind.header().word) + " ", &entry.ValueOr(kNameKeyword)});
+  for (KeywordId id = kNameKeyword + 1; id < kind.size(); ++id) {
+    if (!entry[id]) continue;
+    if (kind[id].empty_line_before) lines.push_back({"", nullptr});
+    lines.push_back({Indented(kind[id].word), &*entry[id]});
+  }
+  lines.push_back({std::string(kind.end), nullptr});
+  return lines;
 }
 
-std::vector<std::string> BlockLines(const AreaEntry& entry, Dialect dialect,
-                                    UploadLine upload) {
+std::vector<std::string> BlockLines(const AreaEntry& entry, const ControlKind& kind) {
   std::vector<std::string> lines(2);
-  for (const BlockLine& line : BlockLayout(entry, dialect)) {
-    if (upload == UploadLine::kLeftOut && line.value == &entry.UploadDir) continue;
+  for (const BlockLine& line : BlockLayout(entry, kind)) {
     lines.push_back(line.keyword);
     if (line.value != nullptr) lines.back() += *line.value;
   }
@@ -43,9 +42,8 @@ LineEnd NewFileLineEnd(Dialect dialect) {
   return dialect == Dialect::kMaximus3 ? LineEnd::kLf : LineEnd::kCrLf;
 }
 
-std::string BlockText(const AreaEntry& entry, Dialect dialect, LineEnd line_end,
-                      UploadLine upload) {
-  return JoinLines(BlockLines(entry, dialect, upload), line_end);
+std::string BlockText(const AreaEntry& entry, const ControlKind& kind, LineEnd line_end) {
+  return JoinLines(BlockLines(entry, kind), line_end);
 }
 
 }  // namespace varnock

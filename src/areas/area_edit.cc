@@ -4,7 +4,6 @@
 #include <string>
 
 #include "areas/area_rules.h"
-#include "areas/grammar.h"
 
 namespace varnock {
 namespace {
@@ -15,9 +14,6 @@ constexpr size_t kIndent = 8;
 constexpr size_t kValueColumn = 24;
 // How many empty lines the add writes before a block.
 constexpr int kEmptyLinesBefore = 2;
-
-constexpr AreaField kValueFields[] = {AreaField::kAccessLevel, AreaField::kDescription,
-                                      AreaField::kDownloadDir, AreaField::kUploadDir};
 
 std::string_view Bytes(std::string_view text, ByteRange range) {
   return text.substr(range.begin, range.size());
@@ -36,18 +32,6 @@ uint64_t AfterLineEnd(const BlockValue& line) {
   return line.bytes.end + LineEndText(line.end).size();
 }
 
-std::string_view KeywordOf(Dialect dialect, AreaField field) {
-  const BlockKeywords& words = KeywordsOf(dialect);
-  switch (field) {
-    case AreaField::kAccessLevel: return words.access;
-    case AreaField::kDescription: return words.info;
-    case AreaField::kDownloadDir: return words.download;
-    case AreaField::kUploadDir: break;
-    case AreaField::kAreaName: break;
-  }
-  return words.upload;
-}
-
 std::string LineList(const std::vector<long>& lines) {
   std::string text;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -57,39 +41,40 @@ std::string LineList(const std::vector<long>& lines) {
   return text;
 }
 
-// Why block cannot be changed as a whole: a value keyword given twice.
+// Why block cannot be changed as a whole: a keyword the commands set given
+// twice.
 std::string DoubledKeyword(const ScannedBlock& block, std::string_view name) {
-  for (const AreaField field : kValueFields) {
-    const std::vector<BlockValue>& lines = ValueLinesOf(block, field);
-    if (lines.size() < 2) continue;
+  for (KeywordId id = kNameKeyword + 1; id < block.kind().size(); ++id) {
+    const std::vector<BlockValue>& lines = block.LinesOf(id);
+    if (lines.size() < 2 || block.kind()[id].option.empty()) continue;
     std::vector<long> numbers;
     for (const BlockValue& line : lines) numbers.push_back(line.line);
     return "area " + std::string(name) + " has more than one " +
-           std::string(KeywordOf(block.dialect, field)) + " line (lines " + LineList(numbers) +
-           ")";
+           std::string(block.kind()[id].word) + " line (lines " + LineList(numbers) + ")";
   }
   return {};
 }
 
-// The first value line of the block, whose layout a new line copies.
-// Values line up with each other; a block with none of them may still have
-// another keyword line ("Type", "FileList") to copy.
+// The first line of the keywords the commands set, whose layout a new line
+// copies: values line up with each other. A block with none of them may
+// still have another keyword line ("Type", "FileList") to copy.
 const BlockValue* LayoutLine(const ScannedBlock& block) {
   const BlockValue* first = nullptr;
-  for (const AreaField field : kValueFields) {
-    for (const BlockValue& line : ValueLinesOf(block, field)) {
-      if (first == nullptr || line.line < first->line) first = &line;
+  const BlockValue* other = nullptr;
+  for (KeywordId id = kNameKeyword + 1; id < block.kind().size(); ++id) {
+    const BlockValue*& kept = block.kind()[id].option.empty() ? other : first;
+    for (const BlockValue& line : block.LinesOf(id)) {
+      if (kept == nullptr || line.line < kept->line) kept = &line;
     }
   }
-  if (first == nullptr && block.other_keyword.line != 0) first = &block.other_keyword;
-  return first;
+  return first != nullptr ? first : other;
 }
 
 bool OnlyBlanks(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
-// A new value line of keyword in the layout of the block's other lines.
+// A new line of keyword in the layout of the block's other lines.
 std::string NewLine(std::string_view text, const ScannedBlock& block, std::string_view keyword,
                     std::string_view value) {
   const BlockValue* model = LayoutLine(block);
@@ -126,28 +111,17 @@ uint64_t EndLineStart(std::string_view text, const ScannedBlock& block) {
 }
 
 // Changes line's value to value: the splice, and the whole line it makes.
-void ChangeValue(std::string_view text, const BlockValue& line, AreaField field,
+void ChangeValue(std::string_view text, const BlockValue& line, KeywordId keyword,
                  const std::string& value, BlockEdit& edit) {
   const bool glued = line.value.begin == line.word.end;
   const std::string inserted = (glued && !value.empty() ? " " : "") + value;
   edit.splices.push_back({line.value.begin, line.value.end, inserted});
   const std::string before(text.substr(line.bytes.begin, line.value.begin - line.bytes.begin));
   const std::string after(text.substr(line.value.end, line.bytes.end - line.value.end));
-  edit.lines.push_back({field, value, before + inserted + after});
+  edit.lines.push_back({keyword, value, before + inserted + after});
 }
 
 }  // namespace
-
-const std::vector<BlockValue>& ValueLinesOf(const ScannedBlock& block, AreaField field) {
-  switch (field) {
-    case AreaField::kAccessLevel: return block.access;
-    case AreaField::kDescription: return block.info;
-    case AreaField::kDownloadDir: return block.download;
-    case AreaField::kUploadDir: break;
-    case AreaField::kAreaName: break;
-  }
-  return block.upload;
-}
 
 bool BlockHasName(const ScannedBlock& block, std::string_view name) {
   if (block.name.empty()) return false;
@@ -183,25 +157,26 @@ EditTarget FindEditTarget(const std::vector<ScannedBlock>& blocks, std::string_v
 
 BlockEdit PlanSet(std::string_view text, const ScannedBlock& block, const AreaChanges& changes) {
   BlockEdit edit;
-  if (const auto& name = changes[AreaField::kAreaName];
+  if (const auto& name = changes[kNameKeyword];
       name && Bytes(text, block.header.value) != *name) {
-    ChangeValue(text, block.header, AreaField::kAreaName, *name, edit);
+    ChangeValue(text, block.header, kNameKeyword, *name, edit);
   }
   std::string added;
-  for (const AreaField field : kValueFields) {
-    const std::optional<std::string>& wanted = changes[field];
+  const ControlKind& kind = block.kind();
+  for (KeywordId id = kNameKeyword + 1; id < kind.size(); ++id) {
+    const std::optional<std::string>& wanted = changes[id];
     if (!wanted) continue;
-    const std::vector<BlockValue>& lines = ValueLinesOf(block, field);
-    const bool remove = field == AreaField::kUploadDir && wanted->empty();
+    const std::vector<BlockValue>& lines = block.LinesOf(id);
+    const bool remove = kind[id].empty_removes && wanted->empty();
     if (lines.empty()) {
       if (remove) continue;
-      const std::string line = NewLine(text, block, KeywordOf(block.dialect, field), *wanted);
+      const std::string line = NewLine(text, block, kind[id].word, *wanted);
       added += line + std::string(NewLineEnd(block));
-      edit.lines.push_back({field, *wanted, line});
+      edit.lines.push_back({id, *wanted, line});
     } else if (remove) {
       edit.splices.push_back({lines.front().bytes.begin, AfterLineEnd(lines.front()), ""});
     } else if (Bytes(text, lines.front().value) != *wanted) {
-      ChangeValue(text, lines.front(), field, *wanted, edit);
+      ChangeValue(text, lines.front(), id, *wanted, edit);
     }
   }
   if (!added.empty()) {

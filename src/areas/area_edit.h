@@ -1,14 +1,12 @@
 #ifndef VARNOCK_AREAS_AREA_EDIT_H_
 #define VARNOCK_AREAS_AREA_EDIT_H_
 
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "areas/area_entry.h"
+#include "areas/area_values.h"
 #include "areas/scanner.h"
 
 namespace varnock {
@@ -16,30 +14,13 @@ namespace varnock {
 // Changing and removing one area's block in a control file's text, byte
 // for byte: every byte outside the changed stretches stays as it was.
 
-// The new values of an area; a field left out keeps its value. An empty
-// upload directory removes the Upload line (an area that takes no uploads).
-struct AreaChanges {
-  std::array<std::optional<std::string>, 5> values;  // by AreaField
-
-  std::optional<std::string>& operator[](AreaField field) {
-    return values[static_cast<size_t>(field)];
-  }
-  const std::optional<std::string>& operator[](AreaField field) const {
-    return values[static_cast<size_t>(field)];
-  }
-};
-
-// The lines of block that hold field's value (not the name's), in block
-// order.
-const std::vector<BlockValue>& ValueLinesOf(const ScannedBlock& block, AreaField field);
-
 // Whether block is the area Maximus calls name: ignoring case, on the first
 // 63 characters, by its own name or by the name with its division prefix.
 bool BlockHasName(const ScannedBlock& block, std::string_view name);
 
 // The one block to edit, or why there is none: no area of that name, more
-// than one, (for a change) a block with two lines of one value keyword, or
-// a block without its End line. The reason names the lines.
+// than one, (for a change) a block with two lines of one keyword the
+// commands set, or a block without its End line. The reason names the lines.
 struct EditTarget {
   const ScannedBlock* block = nullptr;
   std::string refusal;  // "no area NAME", "area NAME is on lines 3 and 40", ...
@@ -58,7 +39,7 @@ struct Splice {
 // A line of the block as a change leaves it: for the rule set, which judges
 // a value by the whole line Maximus reads.
 struct ChangedLine {
-  AreaField field;
+  KeywordId keyword;
   std::string value;  // the new value
   std::string line;   // the whole new line, without its line end
 };
@@ -68,13 +49,14 @@ struct BlockEdit {
   std::vector<ChangedLine> lines;
 };
 
-// The splices that give block the values of changes. A value line is
+// The splices that give block the values of changes. A keyword's line is
 // changed within its value's bytes; a missing one is added before the End
-// line with the indentation, gap and line end of the block's other value
-// lines, in the block's own dialect; an empty upload directory removes the
-// Upload line; a new name takes the header's whole value. A value that is
-// already as asked changes nothing. block must come from FindEditTarget
-// with EditKind::kSet over text.
+// line with the indentation, gap and line end of the block's other keyword
+// lines, in the block's own dialect; an empty value of a keyword whose
+// empty value removes its line (KeywordRow::empty_removes) removes it; a
+// new name takes the header's whole value. A value that is already as
+// asked changes nothing. block must come from FindEditTarget with
+// EditKind::kSet over text.
 BlockEdit PlanSet(std::string_view text, const ScannedBlock& block, const AreaChanges& changes);
 
 // The splice that removes block from its header to its End line, with at

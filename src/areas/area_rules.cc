@@ -3,12 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <utility>
 
 #include "areas/access_levels.h"
-#include "areas/grammar.h"
 #include "base/fatal_error.h"
 #include "base/text.h"
 #include "files/input_file.h"
@@ -17,48 +15,31 @@
 namespace varnock {
 namespace {
 
-constexpr std::array<AreaField, 5> kFields = {AreaField::kAreaName, AreaField::kAccessLevel,
-                                               AreaField::kDescription, AreaField::kDownloadDir,
-                                               AreaField::kUploadDir};
-
-bool IsDirectory(AreaField field) {
-  return field == AreaField::kDownloadDir || field == AreaField::kUploadDir;
-}
-
 bool IsLetterOrDigit(char c) {
   return (c >= '0' && c <= '9') || (AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z');
 }
 
-std::string Named(AreaField field, std::string_view rest) {
-  return std::string(FieldName(field)) + std::string(rest);
+Finding Of(FindingCode code, const ControlKind& kind, KeywordId keyword,
+           std::vector<std::string> values = {}) {
+  return {code, Severity::kProblem, 0, keyword, kind.dialect, std::move(values)};
 }
 
-void NameProblems(std::string_view name, std::vector<std::string>& problems) {
-  const AreaField field = AreaField::kAreaName;
+void NameProblems(const ControlKind& kind, std::string_view name, std::vector<Finding>& found) {
+  const KeywordId id = kNameKeyword;
   if (name.empty()) {
-    problems.push_back(Named(field, " is empty: callers cannot select the area"));
+    found.push_back(Of(FindingCode::kNameEmpty, kind, id));
     return;
   }
   if (FindAnyOf(name, " \t") != std::string_view::npos) {
-    problems.push_back(Named(field, " holds a blank: Maximus keeps only its first word"));
+    found.push_back(Of(FindingCode::kNameBlank, kind, id));
   }
   if (name.find('.') != std::string_view::npos) {
-    problems.push_back(Named(field, " holds a '.': Maximus reads it as a division and an area"));
+    found.push_back(Of(FindingCode::kNamePoint, kind, id));
   }
   if (!IsLetterOrDigit(name.front())) {
-    problems.push_back(
-        Named(field, " does not begin with a letter or digit: callers cannot select it"));
+    found.push_back(Of(FindingCode::kNameFirstCharacter, kind, id));
   }
-  if (name.size() > kMaxAreaName) {
-    problems.push_back(Named(field, " is longer than 63 characters: Maximus keeps only 63"));
-  }
-}
-
-// The first of ";" and "%" in value, the characters where Maximus's
-// comments begin; 0 when there is none.
-char CommentCharacter(std::string_view value) {
-  const size_t at = FindAnyOf(value, ";%");
-  return at == std::string_view::npos ? '\0' : value[at];
+  if (name.size() > kMaxAreaName) found.push_back(Of(FindingCode::kNameLong, kind, id));
 }
 
 bool IsNumber(std::string_view text) {
@@ -88,71 +69,75 @@ bool IsKnown(std::string_view name, const std::vector<std::string>& known) {
                      [&](const std::string& level) { return EqualsIgnoringCase(level, name); });
 }
 
-bool IsExistingDirectory(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+bool HasDrive(std::string_view directory) {
+  return directory.size() >= 2 && directory[1] == ':' && IsLetterOrDigit(directory[0]);
 }
 
 bool IsAbsolute(std::string_view directory) {
-  const bool drive = directory.size() >= 2 && directory[1] == ':';
-  const std::string_view rest = drive ? directory.substr(2) : directory;
+  const std::string_view rest = HasDrive(directory) ? directory.substr(2) : directory;
   return !rest.empty() && (rest.front() == '/' || rest.front() == '\\');
 }
 
 }  // namespace
 
-std::vector<std::string> ValueProblems(AreaField field, std::string_view value,
-                                       ValueLength length) {
-  std::vector<std::string> problems;
-  if (field == AreaField::kAreaName) NameProblems(value, problems);
-  if (field == AreaField::kAccessLevel && value.empty()) {
-    problems.push_back(Named(field, " is empty: Maximus lets every caller in"));
-  }
-  if (field == AreaField::kAccessLevel && FindAnyOf(value, " \t") != std::string_view::npos) {
-    problems.push_back(Named(field, " holds a blank: Maximus reads only its first word"));
-  }
-  if (IsDirectory(field) && value.empty()) {
-    problems.push_back(Named(field, " is empty: Maximus uses the root directory"));
-  }
-  // The name is bounded more tightly above; every other value is indented.
-  if (length == ValueLength::kAsWritten && field != AreaField::kAreaName &&
-      value.size() > kMaxLineValue) {
-    problems.push_back(Named(field, " is longer than 95 characters: its line passes the 119 "
-                                    "characters Maximus reads"));
-  }
-  if (const char comment = CommentCharacter(value)) {
-    problems.push_back(Named(field, std::string(" holds '") + comment +
-                                        "': Maximus takes the rest of the line as a comment"));
-  }
-  return problems;
+bool UnconvertedDrive(std::string_view directory) {
+  return HasDrive(directory) && directory.find('\\') == std::string_view::npos;
 }
 
-std::string LongLineProblem(size_t length) {
-  return "line is " + std::to_string(length) +
-         " characters long: Maximus reads 119 and takes the rest as a line of its own";
+std::vector<Finding> ValueProblems(const ControlKind& kind, KeywordId keyword,
+                                   std::string_view value, ValueLength length) {
+  std::vector<Finding> found;
+  const Takes takes = kind[keyword].takes;
+  if (takes == Takes::kName) NameProblems(kind, value, found);
+  if (takes == Takes::kAccessLevel && value.empty()) {
+    found.push_back(Of(FindingCode::kAccessEmpty, kind, keyword));
+  }
+  if (takes == Takes::kAccessLevel && FindAnyOf(value, " \t") != std::string_view::npos) {
+    found.push_back(Of(FindingCode::kAccessBlank, kind, keyword));
+  }
+  if (takes == Takes::kDirectory && value.empty()) {
+    found.push_back(Of(FindingCode::kDirectoryEmpty, kind, keyword));
+  }
+  if (takes == Takes::kDirectory && kind.dialect == Dialect::kMaximus3 &&
+      UnconvertedDrive(value)) {
+    found.push_back(Of(FindingCode::kDriveLetter, kind, keyword));
+  }
+  // The name is bounded more tightly above; every other value is indented.
+  if (length == ValueLength::kAsWritten && takes != Takes::kName && value.size() > kMaxLineValue) {
+    found.push_back(Of(FindingCode::kValueLong, kind, keyword));
+  }
+  if (const size_t at = FindAnyOf(value, ";%"); at != std::string_view::npos) {
+    found.push_back(Of(FindingCode::kCommentCharacter, kind, keyword, {std::string(1, value[at])}));
+  }
+  return found;
+}
+
+Finding LongLineFinding(long line, size_t length) {
+  Finding finding{FindingCode::kLongLine, Severity::kProblem, 0, kNoKeyword, Dialect::kMaximus3, {}};
+  finding.line = line;
+  finding.values = {std::to_string(length)};
+  return finding;
 }
 
 bool SameAreaName(std::string_view a, std::string_view b) {
   return EqualsIgnoringCase(a.substr(0, kMaxAreaName), b.substr(0, kMaxAreaName));
 }
 
-std::string DuplicateNameProblem(long line) {
-  return Named(AreaField::kAreaName, " is already in the control file (line " +
-                                         std::to_string(line) +
-                                         "): callers reach only the first");
+Finding NameTakenFinding(long line) {
+  return {FindingCode::kNameTaken, Severity::kProblem, 0, kNameKeyword, Dialect::kMaximus3,
+          {std::to_string(line)}};
 }
 
-std::string DivisionNameProblem(std::string_view division, std::string_view name) {
+Finding NameUsedBeforeFinding(long line, long first_line) {
+  return {FindingCode::kNameUsedBefore, Severity::kProblem, line, kNameKeyword,
+          Dialect::kMaximus3, {std::to_string(first_line)}};
+}
+
+std::optional<Finding> DivisionNameFinding(std::string_view division, std::string_view name) {
   const size_t length = division.size() + 1 + name.size();
-  if (division.empty() || length <= kMaxDivisionName) return {};
-  return Named(AreaField::kAreaName, " with its division prefix is " + std::to_string(length) +
-                                         " characters long: Maximus's compiler overruns its "
-                                         "buffer from 120");
-}
-
-std::string NameUsedBeforeProblem(long first_line) {
-  return Named(AreaField::kAreaName, " already used on line " + std::to_string(first_line) +
-                                         ": callers reach only the first");
+  if (division.empty() || length <= kMaxDivisionName) return std::nullopt;
+  return Finding{FindingCode::kDivisionNameLong, Severity::kProblem, 0, kNameKeyword,
+                 Dialect::kMaximus3, {std::to_string(length)}};
 }
 
 long FindAreaName(Scanner::ReadFn read, std::string_view name) {
@@ -185,7 +170,7 @@ std::string MaximusDirectory(std::string_view directory, const Config& config,
     return MapPath(absolute ? std::string(directory) : config.MAXDIR + std::string(directory),
                    cache);
   }
-  if (directory.size() >= 2 && directory[1] == ':') directory.remove_prefix(2);
+  if (HasDrive(directory)) directory.remove_prefix(2);
   std::string path = absolute ? std::string() : MapPath(config.MAXDIR, cache);
   if (!path.empty() && path.back() != '/') path += '/';
   path += directory;
@@ -198,45 +183,59 @@ const std::vector<std::string>& WarningContext::KnownLevels() {
   return *known_levels;
 }
 
-std::vector<std::string> ValueWarnings(AreaField field, std::string_view value,
-                                       WarningContext& context) {
-  std::vector<std::string> warnings;
-  if (IsDirectory(field) && !value.empty()) {
+bool WarningContext::IsDirectory(const std::string& path) {
+  const auto [at, added] = directories.try_emplace(path, false);
+  if (added) {
+    ++lookups;
+    struct stat info;
+    at->second = stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+  return at->second;
+}
+
+std::vector<Finding> ValueWarnings(const ControlKind& kind, KeywordId keyword,
+                                   std::string_view value, WarningContext& context) {
+  std::vector<Finding> found;
+  const Takes takes = kind[keyword].takes;
+  // Maximus 3 looks for a drive letter's path as written: no place to name.
+  const bool unconverted = kind.dialect == Dialect::kMaximus3 && UnconvertedDrive(value);
+  if (takes == Takes::kDirectory && !value.empty() && !unconverted) {
     const std::string path = MaximusDirectory(value, context.config, &context.paths);
-    if (!IsExistingDirectory(path)) {
-      warnings.push_back(Named(field, " does not exist: Maximus looks for " + path));
+    if (!context.IsDirectory(path)) {
+      Finding finding = Of(FindingCode::kDirectoryMissing, kind, keyword, {path});
+      finding.severity = Severity::kWarning;
+      found.push_back(std::move(finding));
     }
   }
-  if (field == AreaField::kAccessLevel) {
+  if (takes == Takes::kAccessLevel) {
     for (std::string_view name : AccessNames(value)) {
       if (!IsNumber(name) && !IsKnown(name, context.KnownLevels())) {
-        warnings.push_back(Named(field, " '" + std::string(name) +
-                                            "' is neither a number nor a known access level"));
+        Finding finding = Of(FindingCode::kAccessUnknown, kind, keyword, {std::string(name)});
+        finding.severity = Severity::kWarning;
+        found.push_back(std::move(finding));
       }
     }
   }
-  return warnings;
+  return found;
 }
 
-std::vector<AreaFinding> CheckArea(const AreaEntry& entry, const Config& config,
-                                   bool warnings, UploadLine upload) {
-  std::vector<AreaFinding> findings;
+std::vector<Finding> CheckArea(const AreaEntry& entry, const Config& config, bool warnings) {
+  const ControlKind& kind = FileAreas(DialectOf(config.MAXVER));
+  std::vector<Finding> findings;
   std::optional<WarningContext> context;
   if (warnings) context.emplace(config);
-  for (const AreaField field : kFields) {
-    if (field == AreaField::kUploadDir && upload == UploadLine::kLeftOut) continue;
-    const std::string& value = ValueOf(entry, field);
-    for (std::string& problem : ValueProblems(field, value)) {
-      findings.push_back({field, false, std::move(problem)});
-    }
-    if (field == AreaField::kAreaName) {
+  for (KeywordId id = 0; id < kind.size(); ++id) {
+    if (!entry[id]) continue;
+    const std::string& value = *entry[id];
+    for (Finding& problem : ValueProblems(kind, id, value)) findings.push_back(std::move(problem));
+    if (id == kNameKeyword) {
       if (const long line = FindAreaName(config.ControlFilePath(), value)) {
-        findings.push_back({field, false, DuplicateNameProblem(line)});
+        findings.push_back(NameTakenFinding(line));
       }
     }
     if (!context) continue;
-    for (std::string& warning : ValueWarnings(field, value, *context)) {
-      findings.push_back({field, true, std::move(warning)});
+    for (Finding& warning : ValueWarnings(kind, id, value, *context)) {
+      findings.push_back(std::move(warning));
     }
   }
   return findings;

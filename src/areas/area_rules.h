@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
-#include "areas/area_block.h"
-#include "areas/area_entry.h"
+#include "areas/area_values.h"
+#include "areas/control_kind.h"
+#include "areas/findings.h"
 #include "areas/scanner.h"
 #include "config/config.h"
 #include "files/path_map.h"
@@ -16,65 +18,63 @@
 namespace varnock {
 
 // What Maximus reads of a value: the program's one rule set for area
-// values, used by the dialogue, the scripted add and the file check.
+// values, used by the dialogue, the scripted commands and the file check.
 //
 // A problem makes the area other than the sysop typed it (cut, open to
 // every caller, unreachable); a softer finding (a directory that is not
 // there, an access name that is not known) may be right on the BBS's own
 // machine and only warns.
-struct AreaFinding {
-  AreaField field;
-  bool warning;  // a softer finding
-  std::string message;  // "access level is empty: Maximus lets every caller in"
-};
 
 // Maximus keeps 63 characters of an area name.
 constexpr size_t kMaxAreaName = 63;
-// Maximus reads 119 characters of a control-file line; an indented value
-// starts in column 25, so it may have 95.
-constexpr size_t kMaxLineLength = 119;
+// Maximus reads 119 characters of a block's line; an indented value starts
+// in column 25, so it may have 95.
+constexpr size_t kMaxLineLength = kBlockPiece;
 constexpr size_t kMaxLineValue = 95;
+// Maximus's compiler overruns its buffer on a division prefix and a name
+// that together reach 120 characters (it crashes from about 129).
+constexpr size_t kMaxDivisionName = 119;
 
 // How a value's length is judged: by the line the block writes for it
 // (the value in column 25), or not at all, when the caller checks the
-// length of the line as it stands in a file (LongLineProblem).
+// length of the line as it stands in a file.
 enum class ValueLength { kAsWritten, kNotChecked };
 
-// The problems of one value by itself, for both dialects: an empty value
-// where Maximus needs one, blanks, a point or a bad first character in a
-// name, ";" or "%" (where Maximus's comments begin), lengths.
-std::vector<std::string> ValueProblems(AreaField field, std::string_view value,
-                                       ValueLength length = ValueLength::kAsWritten);
+// The problems of one value of keyword by itself: an empty value where
+// Maximus needs one, blanks, a point or a bad first character in a name,
+// ";" or "%" (where Maximus's comments begin), lengths, and for Maximus 3 a
+// directory with a drive letter it does not convert. Each finding's line is
+// 0.
+std::vector<Finding> ValueProblems(const ControlKind& kind, KeywordId keyword,
+                                   std::string_view value,
+                                   ValueLength length = ValueLength::kAsWritten);
 
-// The problem of a control-file line of length characters, longer than
+// Whether Maximus 3 takes directory as written, without converting it: a
+// drive letter before a path without a backslash.
+bool UnconvertedDrive(std::string_view directory);
+
+// The problem of a block line of length characters, longer than
 // kMaxLineLength.
-std::string LongLineProblem(size_t length);
+Finding LongLineFinding(long line, size_t length);
 
 // Whether Maximus takes a and b for the same area name: their first 63
 // characters are equal without regard to case.
 bool SameAreaName(std::string_view a, std::string_view b);
 
-// The problem of an area name that the area at line (from 1) of the
-// control file already has.
-std::string DuplicateNameProblem(long line);
-// Maximus's compiler overruns its buffer on a division prefix and a name
-// that together reach 120 characters (it crashes from about 129).
-constexpr size_t kMaxDivisionName = 119;
+// The problem of a name that the area at line of the control file already
+// has; the check's form of it names the first area's line at the later one.
+Finding NameTakenFinding(long line);
+Finding NameUsedBeforeFinding(long line, long first_line);
 
 // The problem of the name Maximus gives area name of a division
-// ("DIVISION.NAME"), when it is too long for the compiler; empty if none,
-// and outside a division (division empty).
-std::string DivisionNameProblem(std::string_view division, std::string_view name);
+// ("DIVISION.NAME"), when it is too long for the compiler; none outside a
+// division (division empty).
+std::optional<Finding> DivisionNameFinding(std::string_view division, std::string_view name);
 
-// The problem of an area of the control file, as the check reports it, whose
-// name the area at first_line already has.
-std::string NameUsedBeforeProblem(long first_line);
-
-// The line (from 1, counted by LF) of the first area header of either
-// dialect in what read gives whose name (HeaderName) is the same as name
-// (SameAreaName); 0 when there is none or name is empty. Streams through
-// the scanner: any size works, and memory holds one buffer and a line's
-// head. Read errors throw FatalError.
+// The line (from 1, counted by LF) of the first area header in what read
+// gives whose name (HeaderName) is the same as name (SameAreaName); 0 when
+// there is none or name is empty. Streams through the scanner. Read errors
+// throw FatalError.
 long FindAreaName(Scanner::ReadFn read, std::string_view name);
 // The same for the control file at path; 0 also when the file is missing
 // or cannot be read.
@@ -88,32 +88,35 @@ std::string MaximusDirectory(std::string_view directory, const Config& config,
                              PathCache* cache = nullptr);
 
 // What the softer findings look values up in, kept for all the values of
-// one check: the system's access level names, and the directory lookups
-// made so far.
+// one check: the system's access level names, and the directories looked up
+// so far, each looked up once.
 struct WarningContext {
   explicit WarningContext(const Config& settings) : config(settings) {}
 
   // KnownAccessLevels, read when first asked for.
   const std::vector<std::string>& KnownLevels();
+  // Whether path is a directory, asking the system once for each path.
+  bool IsDirectory(const std::string& path);
 
   const Config& config;
   std::optional<std::vector<std::string>> known_levels;
   PathCache paths;
+  std::unordered_map<std::string, bool> directories;
+  long lookups = 0;  // how many times the system was asked
 };
 
 // The softer findings of one value: a directory that is not there where
 // Maximus looks for it; an access level holding a name that is neither a
 // number nor one of the known levels (each name of an expression with "|",
 // "&", "!" or brackets, "/keys" left out), compared without regard to case.
-std::vector<std::string> ValueWarnings(AreaField field, std::string_view value,
-                                       WarningContext& context);
+std::vector<Finding> ValueWarnings(const ControlKind& kind, KeywordId keyword,
+                                   std::string_view value, WarningContext& context);
 
 // What the rule set finds in entry, to be appended to config's control
-// file in the dialect MAXVER selects: the problems, the name already being
-// in the control file among them, and with warnings also the softer findings.
-// A block without its Upload line has no upload value to judge.
-std::vector<AreaFinding> CheckArea(const AreaEntry& entry, const Config& config,
-                                   bool warnings, UploadLine upload = UploadLine::kWritten);
+// file in the dialect MAXVER selects: the problems of each value given,
+// the name already being in the control file among them, and with warnings
+// also the softer findings.
+std::vector<Finding> CheckArea(const AreaEntry& entry, const Config& config, bool warnings);
 
 }  // namespace varnock
 

@@ -1,25 +1,14 @@
 #ifndef VARNOCK_AREAS_CONTROL_CHECK_H_
 #define VARNOCK_AREAS_CONTROL_CHECK_H_
 
-#include <cstddef>
 #include <functional>
-#include <string>
 
+#include "areas/area_rules.h"
+#include "areas/findings.h"
 #include "areas/scanner.h"
 #include "config/config.h"
 
 namespace varnock {
-
-// One finding of the control-file check: a problem of the rule set or of
-// the file's structure, or with warning one of the rule set's softer
-// findings.
-struct CheckFinding {
-  long line;  // from 1
-  bool warning;
-  std::string message;
-
-  bool operator==(const CheckFinding&) const = default;
-};
 
 struct CheckCounts {
   long problems = 0;
@@ -29,33 +18,41 @@ struct CheckCounts {
 };
 
 // Reads the control file through read, in one pass of the scanner (lines
-// end at LF and are numbered so), for the dialect that
-// DialectOf(config.MAXVER) selects, and calls report for each finding as
-// it is found: the block structure, keywords of the other dialect, for
-// Maximus 3 keywords it does not know and its divisions, each value of a
-// block by the rule set and by what Maximus stores for it (a missing or
-// empty access line warns; a missing or empty Download line and blanks
-// after Download or Upload are problems; a missing or empty Upload line is
-// a read-only area), a path ending in a tab, a name used again (at its
-// later line, naming the first), block lines longer than kMaxLineLength,
-// NUL and control bytes outside a comment (lines of NULs at the end of the
-// file are padding), a UTF-8 byte-order mark, and for Maximus 3 CR LF line
-// ends (once). The file's first Ctrl-Z with only Ctrl-Z, NUL, CR and LF
-// behind it is a DOS end-of-file mark: for Maximus 3 a line of Ctrl-Z is
-// still a problem, and one glued to an End line is not. Otherwise Maximus 2
-// stops at the first Ctrl-Z (a problem there, the lines behind unread) and
-// Maximus 3 reads on (a problem at each Ctrl-Z's line; one before a header
-// hides its block). For Maximus 2 a file with no area block whose lines
-// are not all comments is a problem at its first other line. A line's
-// keyword and value come from its first kScanHeadBytes bytes, NULs left
-// out. Findings come in the order of their lines, except those at the
-// first line of an area or a division that are found when it ends (a
-// value line missing, no end) and that of a Maximus 2 file without an
-// area. Memory holds the scanner's buffer and one
-// line's head, a few line numbers, and for each area name the first 63
-// bytes of it with its line. Read errors throw FatalError.
+// end at LF and are numbered so; for MAXVER 2 the scan stops at the first
+// Ctrl-Z), for the dialect that DialectOf(config.MAXVER) selects, and calls
+// report for each finding (its line set) as it is found:
+// - the bytes: NUL and control bytes in what Maximus reads of a line
+//   (lines of NULs at the end of the file are padding), a UTF-8 byte-order
+//   mark (the first block it hides is passed over), CR LF line ends for
+//   Maximus 3 (once), block lines longer than kBlockPiece and other lines
+//   longer than kTopPiece. The file's first Ctrl-Z with only padding behind
+//   it is a DOS end-of-file mark: for Maximus 3 a line of Ctrl-Z is still a
+//   problem, and one glued to an End line is not. Otherwise Maximus 2 stops
+//   at the first Ctrl-Z (a problem there, the lines behind unread) and
+//   Maximus 3 reads on (a problem at each Ctrl-Z's line; one before a
+//   header hides its block);
+// - the structure: blocks, End lines, a header inside an open block (its
+//   lines belong to the open area), keywords of the other dialect, for
+//   Maximus 3 keywords it does not know and its divisions, a name used
+//   again (by its full name DIVISION.NAME, at the later line, naming the
+//   first), lines a block needs and lacks, and for Maximus 2 a file with
+//   no area block whose lines are not all comments;
+// - each keyword line of a block by its row's Takes and the rule set.
+// Findings come in the order of their lines, except those at the first
+// line of an area or a division that are found when it ends (a line
+// missing, no End), that of a Maximus 2 file without an area, and that of
+// an End line's Ctrl-Z, found when text turns up behind it. A run of NUL
+// lines is reported at its first line once text follows it. Memory holds
+// the scanner's buffer and one line's head, a few line numbers, and for
+// each area name the first 63 bytes of it with its line. Read errors throw
+// FatalError.
 CheckCounts CheckControlFile(Scanner::ReadFn read, const Config& config,
-                             const std::function<void(const CheckFinding&)>& report);
+                             const std::function<void(const Finding&)>& report);
+
+// The same, looking directories and access levels up through context
+// (context.config is the settings), each once for the whole file.
+CheckCounts CheckControlFile(Scanner::ReadFn read, WarningContext& context,
+                             const std::function<void(const Finding&)>& report);
 
 }  // namespace varnock
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/fatal_error.h"
+#include "base/text.h"
 
 namespace varnock {
 namespace {
@@ -14,128 +15,44 @@ namespace {
 // reads fill it.
 constexpr size_t kFirstBufferSize = 4 * 1024;
 constexpr size_t kBufferSize = 64 * 1024;
+constexpr char kCtrlZ = '\x1A';
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool BeginsComment(char c) { return c == ';' || c == '%'; }
+bool IsPunctuation(char c) {
+  return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
+         (c >= '{' && c <= '~');
+}
 
-// Where the scan of a line stands: in the blanks before its first word, in
-// that word, in the blanks after it, in its value, or past the value's end
-// (a comment begun in it, or a comment line).
-enum class Phase { kIndent, kWord, kGap, kValue, kDone, kComment };
-
-// The ranges of one line, followed byte by byte, as offsets from the
-// line's first byte; only the ranges are kept, so any length works.
-class LineRanges {
+// The reading of one statement from a line's head: the ranges as offsets
+// from the line's first byte.
+class StatementReader {
  public:
-  // Follows the count bytes at bytes, the first of them at offset at of
-  // the line; a phase passes over its run of bytes in one loop.
-  void Feed(const char* bytes, size_t count, uint64_t at) {
-    // The phase is kept in a local while the bytes are followed: the
-    // compiler cannot tell that the bytes do not overlap this object.
-    Phase phase = phase_;
-    size_t i = 0;
-    while (i < count && phase != Phase::kDone && phase != Phase::kComment) {
-      switch (phase) {
-        case Phase::kIndent:
-          while (i < count && IsBlank(bytes[i])) ++i;
-          if (i == count) break;
-          indent_end_ = word_begin_ = at + i;
-          phase = BeginsComment(bytes[i]) ? Phase::kComment : Phase::kWord;
-          ++i;
-          break;
-        case Phase::kWord:
-          while (i < count && !IsBlank(bytes[i])) ++i;
-          if (i == count) break;
-          word_end_ = at + i;
-          phase = Phase::kGap;
-          ++i;
-          break;
-        case Phase::kGap:
-          while (i < count && IsBlank(bytes[i])) ++i;
-          if (i == count) break;
-          value_begin_ = value_end_ = at + i;
-          phase = BeginsComment(bytes[i]) ? Phase::kDone : Phase::kValue;
-          if (phase == Phase::kValue) value_end_ = at + i + 1;
-          ++i;
-          break;
-        case Phase::kValue: {
-          // The value runs to a comment or the end of these bytes; its end
-          // is its last byte that is no blank.
-          const std::string_view rest(bytes + i, count - i);
-          const size_t stop = std::min(rest.find(';'), rest.find('%'));
-          size_t last = std::min(stop, rest.size());
-          while (last > 0 && IsBlank(rest[last - 1])) --last;
-          if (last > 0) value_end_ = at + i + last;
-          if (stop != std::string_view::npos) phase = Phase::kDone;
-          i = count;
-          break;
-        }
-        case Phase::kDone:
-        case Phase::kComment:
-          break;
-      }
-    }
-    phase_ = phase;
+  StatementReader(std::string_view statement, bool in_block)
+      : text_(statement), in_block_(in_block) {}
+
+  // Where the text stops being read: inside a block at a ";" or "%".
+  size_t Stop(size_t from) const {
+    if (!in_block_) return text_.size();
+    const size_t at = FindAnyOf(text_.substr(from), ";%");
+    return at == std::string_view::npos ? text_.size() : from + at;
   }
 
-  // Fills line's ranges, for a line of length bytes from begin.
-  void Finish(uint64_t begin, uint64_t length, ScannedLine& line) {
-    if (phase_ == Phase::kIndent) indent_end_ = word_begin_ = length;
-    if (phase_ == Phase::kIndent || phase_ == Phase::kComment) word_end_ = word_begin_;
-    if (phase_ == Phase::kWord) word_end_ = length;
-    if (phase_ == Phase::kIndent || phase_ == Phase::kComment) {
-      value_begin_ = value_end_ = word_end_;
-    } else if (phase_ == Phase::kWord || phase_ == Phase::kGap) {
-      value_begin_ = value_end_ = length;
-    }
-    line.indent = {begin, begin + indent_end_};
-    line.word = {begin + word_begin_, begin + word_end_};
-    line.value = {begin + value_begin_, begin + value_end_};
+  size_t SkipBlanks(size_t at) const {
+    while (at < text_.size() && IsBlank(text_[at])) ++at;
+    return at;
   }
-
-  bool comment() const { return phase_ == Phase::kComment; }
+  size_t SkipWord(size_t at, size_t stop) const {
+    while (at < stop && !IsBlank(text_[at])) ++at;
+    return at;
+  }
 
  private:
-  Phase phase_ = Phase::kIndent;
-  uint64_t indent_end_ = 0;
-  uint64_t word_begin_ = 0;
-  uint64_t word_end_ = 0;
-  uint64_t value_begin_ = 0;
-  uint64_t value_end_ = 0;
+  std::string_view text_;
+  bool in_block_;
 };
 
-ScanClass ClassOf(Keyword keyword, bool in_block) {
-  switch (keyword) {
-    case Keyword::kArea: return ScanClass::kHeader;
-    case Keyword::kAccess:
-    case Keyword::kInfo:
-    case Keyword::kDownload:
-    case Keyword::kUpload: return in_block ? ScanClass::kValue : ScanClass::kOther;
-    case Keyword::kAreaOther: return in_block ? ScanClass::kKeyword : ScanClass::kOther;
-    case Keyword::kEnd: return in_block ? ScanClass::kEnd : ScanClass::kOther;
-    case Keyword::kDivisionBegin:
-      return in_block ? ScanClass::kOther : ScanClass::kDivisionBegin;
-    case Keyword::kDivisionEnd: return in_block ? ScanClass::kOther : ScanClass::kDivisionEnd;
-    case Keyword::kUnknown: return ScanClass::kOther;
-  }
-  return ScanClass::kOther;
-}
-
-BlockValue ValueOf(const ScannedLine& line) {
-  return {line.number, line.bytes, line.indent,
-          line.word,   line.value, line.end,
-          std::string(line.Text(line.value))};
-}
-
-std::vector<BlockValue>* ValuesOf(ScannedBlock& block, Keyword keyword) {
-  switch (keyword) {
-    case Keyword::kAccess: return &block.access;
-    case Keyword::kInfo: return &block.info;
-    case Keyword::kDownload: return &block.download;
-    case Keyword::kUpload: return &block.upload;
-    default: return nullptr;
-  }
-}
+ByteRange At(uint64_t base, size_t begin, size_t end) { return {base + begin, base + end}; }
 
 }  // namespace
 
@@ -151,11 +68,38 @@ std::string_view HeaderName(const ScannedLine& header) {
   return value.substr(0, std::min(value.find(' '), value.find('\t')));
 }
 
+std::string StoredText(const KeywordRow& row, const BlockValue& line) {
+  if (row.takes != Takes::kDirectory) return line.text;
+  if (line.text.empty()) return line.read_end > line.word.end ? "/" : "";
+  return line.text.back() == '/' ? line.text : line.text + "/";
+}
+
+const std::vector<BlockValue>& ScannedBlock::LinesOf(KeywordId keyword) const {
+  static const std::vector<BlockValue> kNone;
+  return keyword < lines.size() ? lines[keyword] : kNone;
+}
+
+LineClass ListedClassOf(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && IsBlank(text[at])) ++at;
+  if (at < text.size() && BeginsComment(text[at])) return LineClass::kComment;
+  size_t end = at;
+  while (end < text.size() && !IsBlank(text[end])) ++end;
+  const std::string_view word = text.substr(at, end - at);
+  if (EqualsIgnoringCase(word, kEndWord)) return LineClass::kAreaEnd;
+  for (const Dialect dialect : {Dialect::kMaximus3, Dialect::kMaximus2}) {
+    const ControlKind& kind = FileAreas(dialect);
+    if (const KeywordId id = kind.Find(word); id != kNoKeyword) return kind[id].line_class;
+  }
+  return LineClass::kOther;
+}
+
 // The reading of lines from the buffer, and what the lines so far leave
 // open: a block, divisions.
 struct Scanner::State {
   ReadFn read;
   BlockFn on_block;
+  ScanOptions options;
   std::unique_ptr<char[]> buffer;
   size_t capacity = 0;
   size_t pos = 0;
@@ -166,8 +110,10 @@ struct Scanner::State {
   // A CR at the end of the bytes read so far: it belongs to the line's
   // end if an LF follows.
   bool held_cr = false;
-  LineRanges ranges;
   uint64_t length = 0;  // of the line being read
+  // Maximus 2: the offset of the file's first Ctrl-Z, once seen.
+  bool ctrl_z_seen = false;
+  uint64_t ctrl_z = 0;
 
   bool in_block = false;
   Dialect block_dialect = Dialect::kMaximus3;
@@ -180,6 +126,7 @@ struct Scanner::State {
   bool ReadLine(ScannedLine& line);
   void Take(const char* bytes, size_t count, ScannedLine& line);
   void EndLine(ScanEnd how, ScannedLine& line);
+  void Read(ScannedLine& line) const;
   void Classify(ScannedLine& line) const;
   void Place(const ScannedLine& line);
   void Open(const ScannedLine& line);
@@ -205,7 +152,12 @@ void Scanner::State::Take(const char* bytes, size_t count, ScannedLine& line) {
   if (line.head.size() < kScanHeadBytes) {
     line.head.append(bytes, std::min(count, kScanHeadBytes - line.head.size()));
   }
-  ranges.Feed(bytes, count, length);
+  if (options.dialect == Dialect::kMaximus2 && !ctrl_z_seen) {
+    if (const void* at = std::memchr(bytes, kCtrlZ, count)) {
+      ctrl_z_seen = true;
+      ctrl_z = line.bytes.begin + length + (static_cast<const char*>(at) - bytes);
+    }
+  }
   length += count;
 }
 
@@ -213,13 +165,11 @@ void Scanner::State::EndLine(ScanEnd how, ScannedLine& line) {
   line.end = how;
   line.bytes.end = line.bytes.begin + length;
   line.next = offset;
-  ranges.Finish(line.bytes.begin, length, line);
 }
 
 bool Scanner::State::ReadLine(ScannedLine& line) {
   line.head.clear();
   line.bytes.begin = offset;
-  ranges = LineRanges();
   length = 0;
   bool any = false;
   static constexpr char kCr = '\r';
@@ -260,26 +210,112 @@ bool Scanner::State::ReadLine(ScannedLine& line) {
   return true;
 }
 
+// The ranges of the line's statement: its first piece, up to a NUL (and for
+// Maximus 2 the first Ctrl-Z), inside a block up to a comment.
+void Scanner::State::Read(ScannedLine& line) const {
+  const uint64_t base = line.bytes.begin;
+  line.in_block = in_block;
+  line.args.clear();
+  line.comment_glued = false;
+  const size_t piece = in_block ? kBlockPiece : kTopPiece;
+  size_t limit = static_cast<size_t>(std::min<uint64_t>(line.length(), piece));
+  line.stop = line.length() > piece ? ReadStop::kPiece : ReadStop::kLineEnd;
+  if (const size_t nul = line.head.find('\0'); nul < limit) {
+    limit = nul;
+    line.stop = ReadStop::kNul;
+  }
+  if (ctrl_z_seen && ctrl_z < base + limit) {
+    limit = ctrl_z > base ? static_cast<size_t>(ctrl_z - base) : 0;
+    line.stop = ReadStop::kCtrlZ;
+  }
+  const std::string_view text = std::string_view(line.head).substr(0, limit);
+  const StatementReader reader(text, in_block);
+  const size_t word_begin = reader.SkipBlanks(0);
+  line.indent = At(base, 0, word_begin);
+  const size_t stop = reader.Stop(word_begin);
+  if (stop < limit) line.stop = ReadStop::kComment;
+  const size_t word_end = reader.SkipWord(word_begin, stop);
+  line.word = At(base, word_begin, word_end);
+  line.comment_glued = stop < limit && stop > word_begin && !IsBlank(text[stop - 1]);
+  const size_t value_begin = std::min(reader.SkipBlanks(word_end), stop);
+  size_t value_end = stop;
+  while (value_end > value_begin && IsBlank(text[value_end - 1])) --value_end;
+  line.value = At(base, value_begin, value_end);
+  line.stored = line.value;
+  line.read_end = base + stop;
+  for (size_t at = reader.SkipBlanks(value_begin); at < stop; at = reader.SkipBlanks(at)) {
+    const size_t word = reader.SkipWord(at, stop);
+    line.args.push_back(At(base, at, word));
+    at = word;
+  }
+}
+
 void Scanner::State::Classify(ScannedLine& line) const {
   line.dialect = in_block ? block_dialect : Dialect::kMaximus3;
-  line.keyword = Keyword::kUnknown;
-  if (ranges.comment() || line.word.empty()) {
-    line.line_class = ranges.comment() ? ScanClass::kComment : ScanClass::kEmpty;
+  line.keyword = kNoKeyword;
+  if (ctrl_z_seen && ctrl_z < line.bytes.begin) {
+    line.line_class = ScanClass::kPastEnd;
     return;
   }
-  const KeywordLine words = {line.Text(line.word), line.Text(line.value)};
-  const Dialect other = OtherDialect(line.dialect);
-  line.keyword = KeywordOf(words, line.dialect);
-  // A header of either dialect begins a block; outside one a word of
-  // Maximus 2 alone is read as Maximus 2's.
-  const Keyword other_keyword =
-      line.keyword == Keyword::kUnknown ? KeywordOf(words, other) : Keyword::kUnknown;
-  if (line.keyword == Keyword::kUnknown &&
-      (!in_block || other_keyword == Keyword::kArea)) {
-    line.keyword = other_keyword;
-    if (other_keyword != Keyword::kUnknown) line.dialect = other;
+  const std::string_view word = line.Text(line.word);
+  const char first = word.empty() ? '\0' : word.front();
+  if (word.empty()) {
+    const bool comment = line.stop == ReadStop::kComment && line.read_end == line.word.begin;
+    line.line_class = comment ? ScanClass::kComment : ScanClass::kEmpty;
+    return;
   }
-  line.line_class = ClassOf(line.keyword, in_block);
+  if (!in_block && IsPunctuation(first)) {
+    // A comment has no word or value, as one in a block has none.
+    line.line_class = ScanClass::kComment;
+    line.word = line.value = line.stored = {line.word.begin, line.word.begin};
+    line.args.clear();
+    return;
+  }
+  if (in_block) {
+    line.keyword = FileAreas(block_dialect).Find(word);
+    if (EqualsIgnoringCase(word, kEndWord)) {
+      line.line_class = ScanClass::kEnd;
+    } else if (line.keyword == kNameKeyword || line.keyword == kNoKeyword) {
+      // A header inside an open block is an unknown statement.
+      line.keyword = kNoKeyword;
+      line.line_class = ScanClass::kOther;
+    } else {
+      line.line_class = ScanClass::kKeyword;
+    }
+  } else {
+    line.line_class = ScanClass::kOther;
+    const ControlKind& three = FileAreas(Dialect::kMaximus3);
+    if (EqualsIgnoringCase(word, three.division_begin)) {
+      line.line_class = ScanClass::kDivisionBegin;
+    } else if (EqualsIgnoringCase(word, three.division_end)) {
+      line.line_class = ScanClass::kDivisionEnd;
+    } else if (const KeywordId id = three.Find(word); id != kNoKeyword) {
+      line.keyword = id;
+    } else if (const KeywordId old = FileAreas(Dialect::kMaximus2).Find(word); old != kNoKeyword) {
+      line.keyword = old;
+      line.dialect = Dialect::kMaximus2;
+    }
+    if (line.keyword == kNameKeyword) line.line_class = ScanClass::kHeader;
+  }
+  // What Maximus stores of the value: some keywords keep its trailing
+  // blanks and tabs, a directory keeps its tabs.
+  if (line.keyword != kNoKeyword && line.line_class == ScanClass::kKeyword) {
+    const KeywordRow& row = FileAreas(line.dialect)[line.keyword];
+    if (row.keeps_blanks) {
+      line.stored.end = line.read_end;
+    } else if (row.takes == Takes::kDirectory) {
+      const std::string_view rest = line.Text({line.value.end, line.read_end});
+      const size_t tab = rest.find_last_of('\t');
+      if (tab != std::string_view::npos) line.stored.end = line.value.end + tab + 1;
+    }
+    if (line.stored.empty()) line.stored = {line.value.begin, line.value.begin};
+  }
+}
+
+BlockValue ValueOf(const ScannedLine& line) {
+  return {line.number, line.bytes,  line.indent,   line.word,
+          line.value,  line.stored, line.read_end, line.end,
+          std::string(line.Text(line.stored))};
 }
 
 void Scanner::State::Open(const ScannedLine& line) {
@@ -293,7 +329,9 @@ void Scanner::State::Open(const ScannedLine& line) {
   block.division = division;
   block.name = HeaderName(line);
   block.header = ValueOf(line);
+  block.header.text = std::string(line.Text(line.value));
   block.last_line = line.number;
+  block.lines.resize(FileAreas(line.dialect).size());
 }
 
 // Empties the block for the next one, keeping what its vectors and texts
@@ -304,10 +342,7 @@ void Scanner::State::ClearBlock() {
   block.bytes = {};
   block.division.clear();
   block.name.clear();
-  block.other_keyword = BlockValue();
-  for (std::vector<BlockValue>* values : {&block.access, &block.info, &block.download, &block.upload}) {
-    values->clear();
-  }
+  for (std::vector<BlockValue>& values : block.lines) values.clear();
 }
 
 void Scanner::State::Close(uint64_t end_offset) {
@@ -336,18 +371,11 @@ void Scanner::State::EndDivision() {
 }
 
 void Scanner::State::Place(const ScannedLine& line) {
-  if (line.line_class == ScanClass::kHeader) {
-    Close(line.bytes.begin);
-    Open(line);
-    return;
-  }
+  if (line.line_class == ScanClass::kHeader) return Open(line);
   if (in_block) {
-    if (on_block) {
+    if (on_block && line.line_class != ScanClass::kPastEnd) {
       block.last_line = line.number;
-      if (line.line_class == ScanClass::kValue) ValuesOf(block, line.keyword)->push_back(ValueOf(line));
-      if (line.line_class == ScanClass::kKeyword && block.other_keyword.line == 0) {
-        block.other_keyword = ValueOf(line);
-      }
+      if (line.line_class == ScanClass::kKeyword) block.lines[line.keyword].push_back(ValueOf(line));
       if (line.line_class == ScanClass::kEnd) block.end_line = line.number;
     }
     if (line.line_class == ScanClass::kEnd) Close(line.next);
@@ -357,13 +385,15 @@ void Scanner::State::Place(const ScannedLine& line) {
   if (line.line_class == ScanClass::kDivisionEnd) EndDivision();
 }
 
-Scanner::Scanner(ReadFn read, BlockFn on_block) : state_(std::make_unique<State>()) {
+Scanner::Scanner(ReadFn read, BlockFn on_block, ScanOptions options)
+    : state_(std::make_unique<State>()) {
   state_->read = std::move(read);
   state_->on_block = std::move(on_block);
+  state_->options = options;
 }
 
-Scanner Scanner::FromString(std::string_view text, BlockFn on_block) {
-  return Scanner(ReadFromString(text), std::move(on_block));
+Scanner Scanner::FromString(std::string_view text, BlockFn on_block, ScanOptions options) {
+  return Scanner(ReadFromString(text), std::move(on_block), options);
 }
 
 Scanner::~Scanner() = default;
@@ -377,6 +407,7 @@ bool Scanner::Next(ScannedLine& line) {
       return false;
     }
     line.number = ++state_->number;
+    state_->Read(line);
     state_->Classify(line);
     state_->Place(line);
     return true;
@@ -386,11 +417,12 @@ bool Scanner::Next(ScannedLine& line) {
 }
 
 const std::string& Scanner::division() const { return state_->division; }
+long Scanner::depth() const { return state_->depth; }
 
-std::vector<ScannedBlock> ScanBlocks(std::string_view text) {
+std::vector<ScannedBlock> ScanBlocks(std::string_view text, ScanOptions options) {
   std::vector<ScannedBlock> blocks;
   Scanner scanner = Scanner::FromString(
-      text, [&blocks](ScannedBlock& block) { blocks.push_back(std::move(block)); });
+      text, [&blocks](ScannedBlock& block) { blocks.push_back(std::move(block)); }, options);
   ScannedLine line;
   while (scanner.Next(line)) {
   }

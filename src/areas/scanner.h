@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "areas/grammar.h"
+#include "areas/control_kind.h"
 
 namespace varnock {
 
@@ -28,41 +27,68 @@ struct ByteRange {
 // not to the line), or at the end of the file.
 enum class ScanEnd { kNone, kLf, kCrLf };
 
-// What a line is in the grammar of either dialect.
+// What a line is to Maximus.
 enum class ScanClass {
-  kHeader,         // "Area NAME" or "FileArea NAME": begins a block
-  kValue,          // an access, description, download or upload line of a block
-  kKeyword,        // another keyword line inside a block ("Type", "Barricade", ...)
-  kEnd,            // the End line of the open block
+  kHeader,         // "Area NAME" or "FileArea NAME" outside a block: begins one
+  kKeyword,        // a keyword Maximus knows inside the open block
+  kEnd,            // "End ..." inside a block: closes it
   kDivisionBegin,  // "FileDivisionBegin NAME", outside a block
   kDivisionEnd,
-  kComment,        // ";" or "%" first, after blanks and tabs
-  kEmpty,          // nothing but blanks and tabs
-  kOther,          // anything else: an unknown keyword, an End outside a block...
+  kComment,        // in a block ";" or "%" first; outside one any punctuation first
+  kEmpty,          // nothing Maximus reads: blanks and tabs, or a NUL first
+  kOther,          // an unknown statement: an unknown keyword, an End outside a block...
+  kPastEnd,        // Maximus 2: a line after the file's first Ctrl-Z, never read
 };
 
-// One line of a control file as Maximus 3 reads it: a line ends at LF; a CR
-// right before the LF is part of the line's end; NUL, Ctrl-Z, a lone CR and
-// every other byte stay in the line.
+// Where Maximus stops reading a line's statement.
+enum class ReadStop {
+  kLineEnd,
+  kComment,  // a ";" or "%" of a block line
+  kNul,      // a NUL: values are C strings
+  kPiece,    // the line is longer than Maximus reads at once (kBlockPiece, kTopPiece)
+  kCtrlZ,    // Maximus 2: the file's first Ctrl-Z
+};
+
+// Maximus reads a line inside a block in pieces of 119 bytes, a line
+// outside one (a header, a division) in pieces of 254; the rest of a longer
+// line is read as another statement.
+inline constexpr size_t kBlockPiece = 119;
+inline constexpr size_t kTopPiece = 254;
+
+// One line of a control file as Maximus reads it: a line ends at LF (a CR
+// right before the LF is kept apart as part of the line's end); its
+// statement is the first piece, up to a NUL, and inside a block up to a
+// comment. Every range is of the file's bytes.
 struct ScannedLine {
   long number = 0;     // counted by LF, from 1
   ByteRange bytes;     // the line without its line end
   ScanEnd end = ScanEnd::kNone;
   uint64_t next = 0;   // offset of the next line: after the line end
   ScanClass line_class = ScanClass::kOther;
-  // The first word's meaning in the dialect it is read in: that of the open
-  // block inside one, else the one whose word it is (Maximus 3 for a word of
-  // both, such as "Download" outside a block).
-  Keyword keyword = Keyword::kUnknown;
+  // The keyword of the line in the kind of the dialect it is read in; the
+  // header's is kNameKeyword, kNoKeyword for none.
+  KeywordId keyword = kNoKeyword;
+  // That of the open block inside one, else the one whose header or word
+  // it is (Maximus 3 for a word of both, such as "Download" outside a block).
   Dialect dialect = Dialect::kMaximus3;
+  bool in_block = false;  // read as a line of an open block
   ByteRange indent;    // the blanks and tabs before the first word
   ByteRange word;      // the first word
+  // The words after the first, as far as the statement goes.
+  std::vector<ByteRange> args;
   // The value: from the first byte after the blanks and tabs behind the
-  // first word to the last byte before the line end or before a ";" or "%"
-  // that begins a comment, trailing blanks and tabs not included. For a
-  // header the whole rest of the line in the same way. Empty (at the
-  // position where a value would begin) when there is none.
+  // first word to the statement's end, trailing blanks and tabs left out.
+  // Empty (where a value would begin) when there is none.
   ByteRange value;
+  // What Maximus stores of the value: with the trailing blanks and tabs a
+  // keyword keeps (KeywordRow::keeps_blanks), or a directory's tabs.
+  ByteRange stored;
+  // Where the statement ends and why: the bytes after it are not read.
+  uint64_t read_end = 0;
+  ReadStop stop = ReadStop::kLineEnd;
+  // A comment's ";" or "%" right after another byte of a word: it cuts a
+  // word, not a line ("Desc 100% sure").
+  bool comment_glued = false;
   // The first kScanHeadBytes bytes of the line; the rest of a longer line
   // is scanned but not kept, so memory is bounded per line.
   std::string head;
@@ -70,27 +96,28 @@ struct ScannedLine {
   // The text of range as far as head holds it; the returned view is shorter
   // than range when the range runs past head.
   std::string_view Text(ByteRange range) const;
-  bool HeadHoldsAll(ByteRange range) const { return range.end <= bytes.begin + head.size(); }
   bool operator==(const ScannedLine&) const = default;
 };
 
 constexpr size_t kScanHeadBytes = 4096;
 
-// One value line of a block: where it is and its text (as far as the line's
-// head holds it).
+// One keyword line of a block: where it is and its stored text.
 struct BlockValue {
   long line = 0;
   ByteRange bytes;   // the whole line without its line end
   ByteRange indent;
   ByteRange word;
   ByteRange value;
+  ByteRange stored;
+  uint64_t read_end = 0;
   ScanEnd end = ScanEnd::kNone;
-  std::string text;  // the value's bytes
+  std::string text;  // the stored bytes
   bool operator==(const BlockValue&) const = default;
 };
 
-// An area block: from its header to its End line (or to the line before the
-// next header, or the end of the file, when it has none).
+// An area block: from its header to its End line, or to the end of the
+// file when it has none (a header inside it is an unknown statement, and
+// the lines after it belong to it).
 struct ScannedBlock {
   Dialect dialect = Dialect::kMaximus3;  // of its header's keyword
   long header_line = 0;
@@ -99,24 +126,28 @@ struct ScannedBlock {
   std::string division;  // the open divisions' names joined by ".", empty outside one
   std::string name;      // the header value's first word (HeaderName)
   BlockValue header;
-  // Every line of each value keyword in block order; more than one is a
-  // block with a doubled keyword.
-  std::vector<BlockValue> access, info, download, upload;
-  // The first line of another keyword ("Type", "FileList", ...); line 0
-  // when the block has none.
-  BlockValue other_keyword;
-  long last_line = 0;  // its last line: the End line, or the one before the next header
+  // Every line of each keyword in block order, indexed by KeywordId (the
+  // header's slot stays empty); more than one is a doubled keyword.
+  std::vector<std::vector<BlockValue>> lines;
+  long last_line = 0;  // its last line: the End line, or the file's last
+  const ControlKind& kind() const { return FileAreas(dialect); }
+  const std::vector<BlockValue>& LinesOf(KeywordId keyword) const;
   // The name Maximus gives the area: "DIVISION.NAME" inside a division.
   std::string FullName() const { return division.empty() ? name : division + "." + name; }
   bool operator==(const ScannedBlock&) const = default;
 };
 
+// How a file is read: Maximus 2 stops at the first Ctrl-Z, Maximus 3 reads
+// on.
+struct ScanOptions {
+  Dialect dialect = Dialect::kMaximus3;
+};
+
 // One pass over a control file's raw bytes. Next yields every line in order
 // (top-level ones, comments and empty lines included) with its class; a
-// block is handed to on_block when it closes (at its End line, at the next
-// header, or at the end of the file), before the line that closed it by a
-// header is yielded. Memory holds one buffer, the head of one line, the
-// open divisions' names (at most kScanHeadBytes of them) and, only with an
+// block is handed to on_block when it closes (at its End line, or at the end
+// of the file). Memory holds one buffer, the head of one line, the open
+// divisions' names (at most kScanHeadBytes of them) and, only with an
 // on_block, the open block.
 class Scanner {
  public:
@@ -126,9 +157,10 @@ class Scanner {
   // May take the block's contents: the scanner starts the next one afresh.
   using BlockFn = std::function<void(ScannedBlock& block)>;
 
-  explicit Scanner(ReadFn read, BlockFn on_block = nullptr);
+  explicit Scanner(ReadFn read, BlockFn on_block = nullptr, ScanOptions options = {});
   // A scanner over text held in memory, which must outlive it.
-  static Scanner FromString(std::string_view text, BlockFn on_block = nullptr);
+  static Scanner FromString(std::string_view text, BlockFn on_block = nullptr,
+                            ScanOptions options = {});
   ~Scanner();
   Scanner(Scanner&&) noexcept;
   Scanner& operator=(Scanner&&) noexcept;
@@ -139,6 +171,8 @@ class Scanner {
   // The names of the divisions open after the last line read, joined by
   // "." (as far as kScanHeadBytes of them); empty outside a division.
   const std::string& division() const;
+  // How many divisions are open after the last line read.
+  long depth() const;
 
  private:
   struct State;
@@ -147,15 +181,30 @@ class Scanner {
 
 // Every block of text, in file order (text held whole in memory: a file
 // being edited).
-std::vector<ScannedBlock> ScanBlocks(std::string_view text);
+std::vector<ScannedBlock> ScanBlocks(std::string_view text, ScanOptions options = {});
 
 // A ReadFn over text, which must outlive it, handing out at most most
 // bytes a call.
 Scanner::ReadFn ReadFromString(std::string_view text, size_t most = SIZE_MAX);
 
+// The value Maximus stores for line, a line of row's keyword: its stored
+// bytes, and for a directory a "/" appended where it lacks one, or "/"
+// alone where only blanks and tabs follow the keyword (empty where nothing
+// does).
+std::string StoredText(const KeywordRow& row, const BlockValue& line);
+
 // The area name a header line gives: the first word of its value, as far
 // as the line's head holds it. Maximus keeps only that word.
 std::string_view HeaderName(const ScannedLine& header);
+
+// A line's first word and the word's class as the listings colour it, for
+// text (the first bytes of a line): by the keyword rows of both dialects'
+// file areas, any "End" line ending a block; a comment where ";" or "%"
+// comes first, after blanks and tabs.
+LineClass ListedClassOf(std::string_view text);
+// How many of a line's first bytes ListedClassOf needs: the longest word it
+// knows, with the blanks before it not counted.
+inline constexpr size_t kListedClassBytes = 16;
 
 }  // namespace varnock
 

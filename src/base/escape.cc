@@ -1,5 +1,6 @@
 #include "base/escape.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -110,6 +111,55 @@ std::string JsonString(std::string_view bytes) {
   std::string out;
   AppendJsonString(out, bytes);
   return out;
+}
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The escapes of a field undone; a backslash that begins none stays.
+std::string Unescaped(std::string_view field) {
+  std::string bytes;
+  for (size_t at = 0; at < field.size(); ++at) {
+    const char c = field[at];
+    const char next = at + 1 < field.size() ? field[at + 1] : '\0';
+    if (c != '\\' || next == '\0') {
+      bytes += c;
+    } else if (next == 't' || next == 'n' || next == 'r' || next == '\\') {
+      bytes += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : '\\';
+      ++at;
+    } else if (next == 'x' && at + 3 < field.size() && HexDigit(field[at + 2]) >= 0 &&
+               HexDigit(field[at + 3]) >= 0) {
+      bytes += static_cast<char>(HexDigit(field[at + 2]) * 16 + HexDigit(field[at + 3]));
+      at += 3;
+    } else {
+      bytes += c;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::string FromTsvField(std::string_view field) {
+  const std::string text = Unescaped(field);
+  std::string bytes;
+  for (std::string_view rest = text; !rest.empty();) {
+    const Utf8Char c = DecodeUtf8(rest);
+    const int byte = c.size > 1 ? Cp437FromUnicode(c.code_point) : -1;
+    if (byte >= 0) {
+      bytes += static_cast<char>(byte);
+    } else {
+      bytes.append(rest.substr(0, std::max<size_t>(c.size, 1)));
+    }
+    rest.remove_prefix(std::max<size_t>(c.size, 1));
+  }
+  return bytes;
 }
 
 }  // namespace varnock

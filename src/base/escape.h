@@ -27,6 +27,13 @@ std::string JsonString(std::string_view bytes);
 void AppendTsvField(std::string& out, std::string_view bytes);
 void AppendJsonString(std::string& out, std::string_view bytes);
 
+// What a field as TsvField prints it may have been: its escapes undone
+// (\t, \n, \r, \\ and \x with two hex digits), then each UTF-8 character
+// that is a code page 437 sign as that byte (U+00E9 "é" as 0x82); other
+// bytes stay. Not the exact inverse: a name whose bytes were valid UTF-8 is
+// printed as it is, and its own bytes already select it.
+std::string FromTsvField(std::string_view field);
+
 }  // namespace varnock
 
 #endif  // VARNOCK_BASE_ESCAPE_H_

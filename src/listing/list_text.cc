@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "areas/grammar.h"
+#include "areas/scanner.h"
 #include "base/cp437.h"
 #include "base/palette.h"
 
@@ -90,7 +90,7 @@ std::string_view LineWriter::SkipLeadingSpace(std::string_view piece) {
 void LineWriter::Start(std::string_view head) {
   started_ = true;
   if (style_.colour) {
-    out_.Write(colour_codes_[ColourOf(ClassifyListedLine(head), config_) & 15]);
+    out_.Write(colour_codes_[ColourOf(ListedClassOf(head), config_) & 15]);
   }
   column_ += blanks_;
   for (; blanks_ > 0; blanks_ -= std::min(blanks_, kBlanks.size())) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "areas/grammar.h"
+#include "areas/control_kind.h"
 #include "config/config.h"
 #include "files/line_reader.h"
 #include "files/output.h"
@@ -25,7 +25,7 @@ int ColourOf(LineClass line_class, const Config& config);
 // line a line. Bytes show as on the screen: a tab as blanks to the next
 // stop of 8, every other byte as its sign, so that no byte of the file
 // reaches out as a control character. With colour, a line starts with the
-// 16-colour SGR code of the colour of its ClassifyListedLine class (both
+// 16-colour SGR code of the colour of its ListedClassOf class (both
 // dialects' keywords, after blanks and tabs) and ends with a reset. Lines of any length stream through bounded memory.
 void WriteListing(LineReader& lines, const Config& config, TextStyle style, Output& out);
 

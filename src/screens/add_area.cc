@@ -1,38 +1,23 @@
 #include "screens/add_area.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "areas/access_levels.h"
-#include "areas/area_append.h"
-#include "areas/area_entry.h"
 #include "areas/area_rules.h"
+#include "areas/control_session.h"
 #include "screens/block_screens.h"
-#include "areas/grammar.h"
 #include "base/text.h"
 #include "config/config.h"
 #include "console/console.h"
 
 namespace varnock {
 namespace {
-
-struct FieldPrompt {
-  AreaField field;
-  std::string_view prompt;
-  int colour;
-  std::string AreaEntry::*value;
-};
-
-constexpr std::array<FieldPrompt, 5> kPrompts = {{
-    {AreaField::kAreaName, "Enter An Area Number (Name)       : ", 1, &AreaEntry::AreaName},
-    {AreaField::kAccessLevel, "Enter Access Level To Access Area : ", 2, &AreaEntry::AccessLevel},
-    {AreaField::kDescription, "Enter Name For File Area          : ", 3, &AreaEntry::Description},
-    {AreaField::kDownloadDir, "Enter Download Directory          : ", 4, &AreaEntry::DownloadDir},
-    {AreaField::kUploadDir, "Enter Upload Directory            : ", 5, &AreaEntry::UploadDir},
-}};
 
 constexpr std::array<std::string_view, 4> kHeader = {
     "Quillet's File Area Adding Utility for Maximus BBS's",
@@ -46,7 +31,8 @@ constexpr int kHelpColour = 7;
 constexpr int kChooseColour = 2;
 constexpr int kProblemColour = 12;
 
-const std::vector<std::string_view>& HelpLines(AreaField field) {
+// The help of each prompt, in the order they are asked.
+const std::vector<std::string_view>& HelpLines(KeywordId keyword) {
   static const std::vector<std::string_view> kAreaName = {
       "Area Numbering Help",
       "",
@@ -87,14 +73,9 @@ const std::vector<std::string_view>& HelpLines(AreaField field) {
       "",
       "Note : Do Not Type 'Upload' In This Program!!!",
   };
-  switch (field) {
-    case AreaField::kAreaName: return kAreaName;
-    case AreaField::kAccessLevel: return kAccessLevel;
-    case AreaField::kDescription: return kDescription;
-    case AreaField::kDownloadDir: return kDownloadDir;
-    case AreaField::kUploadDir: break;
-  }
-  return kUploadDir;
+  static const std::vector<std::string_view>* const kHelp[] = {
+      &kAreaName, &kAccessLevel, &kDescription, &kDownloadDir, &kUploadDir};
+  return *kHelp[std::min<size_t>(keyword, std::size(kHelp) - 1)];
 }
 
 // The whole value, a to z taken as A to Z, equals the keyword.
@@ -135,14 +116,16 @@ std::vector<std::string> AccessChoices(const Config& config) {
 
 // Asks for one field until the answer is neither HELP nor MENU (MENU at the
 // access level answers through the quick-choose list).
-std::string AskField(Console& console, const Config& config, const FieldPrompt& prompt) {
+std::string AskField(Console& console, const Config& config, const ControlKind& kind,
+                     KeywordId keyword) {
+  const KeywordRow& row = kind[keyword];
   for (;;) {
-    console.SetColour(prompt.colour);
-    console.PrintText(prompt.prompt);
+    console.SetColour(row.prompt_colour);
+    console.PrintText(row.prompt);
     std::string value = console.InputLine();
     if (IsKeyword(value, "HELP")) {
-      ShowFieldHelp(console, prompt.field);
-    } else if (IsKeyword(value, "MENU") && prompt.field == AreaField::kAccessLevel) {
+      ShowFieldHelp(console, keyword);
+    } else if (IsKeyword(value, "MENU") && row.takes == Takes::kAccessLevel) {
       return QuickChooseAccess(console, config);
     } else if (IsKeyword(value, "MENU")) {
       ShowNoMenuNotice(console);
@@ -153,27 +136,29 @@ std::string AskField(Console& console, const Config& config, const FieldPrompt& 
 }
 
 // The problems of the values (the rule set) and of the control file.
-std::vector<std::string> ProblemsOf(const AreaEntry& entry, const Config& config) {
-  std::vector<std::string> problems;
-  for (AreaFinding& finding : CheckArea(entry, config, false)) {
-    problems.push_back(std::move(finding.message));
-  }
-  if (std::string problem = ControlFileProblem(config); !problem.empty()) {
+std::vector<Finding> ProblemsOf(const AreaEntry& entry, const Config& config) {
+  std::vector<Finding> problems = CheckArea(entry, config, false);
+  for (Finding& problem :
+       ControlFileProblems({config.ControlFilePath(), DialectOf(config.MAXVER)})) {
     problems.push_back(std::move(problem));
   }
   return problems;
 }
 
 // One line for each problem, in light red; the preview that follows is in
-// the colour of the last prompt again. Returns the problems shown.
-std::vector<std::string> ShowProblems(Console& console, const AreaEntry& entry,
-                                      const Config& config) {
-  std::vector<std::string> problems = ProblemsOf(entry, config);
-  if (problems.empty()) return problems;
+// the colour of the last prompt again. Returns the codes shown.
+std::vector<FindingCode> ShowProblems(Console& console, const AreaEntry& entry,
+                                      const Config& config, int text_colour) {
+  std::vector<FindingCode> shown;
+  const std::vector<Finding> problems = ProblemsOf(entry, config);
+  if (problems.empty()) return shown;
   console.SetColour(kProblemColour);
-  for (const std::string& problem : problems) console.PrintLine(problem);
-  console.SetColour(kPrompts.back().colour);
-  return problems;
+  for (const Finding& problem : problems) {
+    console.PrintLine(MessageOf(problem));
+    shown.push_back(problem.code);
+  }
+  console.SetColour(text_colour);
+  return shown;
 }
 
 // Waits for Y or N in either case; every other key is dropped.
@@ -191,22 +176,28 @@ bool AddArea(Console& console, const Config& config) {
   console.SetColour(kHeaderColour);
   console.ClearScreen();
   for (std::string_view line : kHeader) console.PrintLine(line);
+  const ControlKind& kind = FileAreas(DialectOf(config.MAXVER));
   AreaEntry entry;
-  for (const FieldPrompt& prompt : kPrompts) entry.*prompt.value = AskField(console, config, prompt);
-  // A Y accepts the problems shown; one that turns up only under the
-  // lock keeps the block out.
+  int last_colour = 0;
+  for (KeywordId id = 0; id < kind.size(); ++id) {
+    if (kind[id].prompt.empty()) continue;
+    entry[id] = AskField(console, config, kind, id);
+    last_colour = kind[id].prompt_colour;
+  }
+  // A Y accepts the problems shown; a name taken that turns up only under
+  // the lock keeps the block out.
   Accepted accepted;
-  accepted.shown = ShowProblems(console, entry, config);
+  accepted.shown = ShowProblems(console, entry, config, last_colour);
   ShowAreaBlock(console, entry, config);
   console.PrintText("Is this correct ? (Y or N) ");
   if (!Confirmed(console)) return false;
   return WriteAreaBlock(console, entry, config, accepted);
 }
 
-void ShowFieldHelp(Console& console, AreaField field) {
+void ShowFieldHelp(Console& console, KeywordId keyword) {
   console.ClearScreen();
   console.SetColour(kHelpColour);
-  for (std::string_view line : HelpLines(field)) console.PrintLine(line);
+  for (std::string_view line : HelpLines(keyword)) console.PrintLine(line);
 }
 
 void ShowNoMenuNotice(Console& console) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "areas/area_entry.h"
+#include "areas/control_kind.h"
 
 namespace varnock {
 
@@ -16,8 +16,8 @@ struct Config;
 // the file meanwhile) kept the block out after the Y.
 bool AddArea(Console& console, const Config& config);
 
-// Clears the screen and shows the help screen of field.
-void ShowFieldHelp(Console& console, AreaField field);
+// Clears the screen and shows the help screen of the prompt of keyword.
+void ShowFieldHelp(Console& console, KeywordId keyword);
 // "A Menu Is Not Available For That Option" below what is on the screen.
 void ShowNoMenuNotice(Console& console);
 // The lettered list of access levels; returns the one picked.

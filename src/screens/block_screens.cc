@@ -15,9 +15,9 @@ constexpr int kProblemColour = 12;
 constexpr int kTextColour = 5;  // the colour of the last prompt and the preview
 
 // The problems that kept the block out of the file, then a key wait.
-void ShowRefusal(Console& console, const std::vector<std::string>& problems) {
+void ShowRefusal(Console& console, const std::vector<Finding>& problems) {
   console.SetColour(kProblemColour);
-  for (const std::string& problem : problems) console.PrintLine(problem);
+  for (const Finding& problem : problems) console.PrintLine(MessageOf(problem));
   console.SetColour(kTextColour);
   WaitAnyKey(console);
 }
@@ -26,7 +26,7 @@ void ShowRefusal(Console& console, const std::vector<std::string>& problems) {
 
 void ShowAreaBlock(Console& console, const AreaEntry& entry, const Config& config) {
   for (int i = 0; i < 3; ++i) console.PrintLine("");
-  for (const BlockLine& line : BlockLayout(entry, DialectOf(config.MAXVER))) {
+  for (const BlockLine& line : BlockLayout(entry, FileAreas(DialectOf(config.MAXVER)))) {
     if (line.value == nullptr) {
       console.PrintLine(line.keyword);
     } else {
@@ -40,13 +40,14 @@ bool WriteAreaBlock(Console& console, const AreaEntry& entry, const Config& conf
                     const Accepted& accepted) {
   console.PrintLine("");
   console.PrintLine("Please wait ........ ");
-  AppendOptions options;
-  options.accepted = accepted;
-  const AppendOutcome outcome = AppendArea(entry, config, options);
-  if (!outcome.problems.empty()) {
-    ShowRefusal(console, outcome.problems);
+  ControlSession session({config.ControlFilePath(), DialectOf(config.MAXVER)},
+                         LockedFile::Create::kIfMissing);
+  const AddPlan plan = session.PlanAdd(entry, accepted);
+  if (!plan.problems.empty()) {
+    ShowRefusal(console, plan.problems);
     return false;
   }
+  session.Append(plan);
   console.PrintLine("All Done!!!!");
   console.BusyWait(1000);
   return true;

@@ -1,8 +1,8 @@
 #ifndef VARNOCK_SCREENS_BLOCK_SCREENS_H_
 #define VARNOCK_SCREENS_BLOCK_SCREENS_H_
 
-#include "areas/area_append.h"
-#include "areas/area_entry.h"
+#include "areas/area_values.h"
+#include "areas/control_session.h"
 
 namespace varnock {
 
@@ -13,7 +13,7 @@ struct Config;
 // selects, in the colour in force. Keyword and value are separate print
 // items, so a long value starts a row of its own.
 void ShowAreaBlock(Console& console, const AreaEntry& entry, const Config& config);
-// Appends the block to the control file (AppendArea) between "Please wait
+// Appends the block to the control file (ControlSession's PlanAdd and Append) between "Please wait
 // ........ " and "All Done!!!!", then pauses; true then. When the locked
 // file holds a problem that accepted does not cover (the name appeared
 // meanwhile), nothing is written: the problems show in light red, then

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "areas/control_kind.h"
+#include "base/text.h"
 #include "config/config.h"
 #include "console/console.h"
 #include "files/input_file.h"
@@ -17,6 +19,24 @@ constexpr float kSpeedStep = 1000;
 constexpr float kFastestSpeed = 1000;
 constexpr float kHighestRaisable = 39000;
 constexpr float kResetSpeed = 20000;
+
+}  // namespace
+
+LineClass ViewedClassOf(std::string_view line) {
+  const size_t start = line.find_first_not_of(' ');
+  if (start == std::string_view::npos) return LineClass::kOther;
+  const std::string_view text = line.substr(start);
+  if (text.front() == '%' || text.front() == ';') return LineClass::kComment;
+  const ControlKind& kind = FileAreas(Dialect::kMaximus2);
+  for (KeywordId id = 0; id < kind.size(); ++id) {
+    const std::string word = std::string(kind[id].word) + (id == kNameKeyword ? " " : "");
+    if (StartsWithIgnoringCase(text, word)) return kind[id].line_class;
+  }
+  if (StartsWithIgnoringCase(text, kind.end)) return LineClass::kAreaEnd;
+  return LineClass::kOther;
+}
+
+namespace {
 
 // The working state of one listing, fresh at every start.
 struct Listing {
@@ -56,7 +76,7 @@ void ContinuousStep(Console& console, Config& config) {
 
 void ListLine(Console& console, Config& config, const std::string& line, Listing& listing) {
   listing.line_count += 1;
-  const LineClass line_class = ClassifyLine(line);
+  const LineClass line_class = ViewedClassOf(line);
   console.SetColour(ColourOf(line_class, config));
   if (line_class == LineClass::kAreaEnd) listing.area_count += 1;
   console.PrintLine(line);

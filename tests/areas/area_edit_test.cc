@@ -5,22 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "support/area_entries.h"
+
 namespace varnock {
 namespace {
 
-using F = AreaField;
-
-// One value asked for: the field and its new text.
+// One value asked for: the keyword and its new text.
 struct Wanted {
-  AreaField field;
+  KeywordId keyword;
   std::string value;
 };
 
 AreaChanges ChangesOf(const std::vector<Wanted>& wanted) {
   AreaChanges changes;
-  for (const Wanted& w : wanted) changes[w.field] = w.value;
+  for (const Wanted& w : wanted) changes[w.keyword] = w.value;
   return changes;
 }
+
+const KeywordId kFileListId = FileAreas(Dialect::kMaximus3).Find("FileList");
 
 // The text after the edit of the area name in text; fails the test when
 // there is no target.
@@ -57,82 +59,85 @@ TEST(AreaEditTest, SetChangesOnlyTheValueBytes) {
   const std::vector<SetCase> cases = {
       {"Maximus 3, LF, comment and empty line kept",
        "% games\n\nFileArea Games\n  ACS   Normal\n  Desc  Games\n  Download /g\nEnd FileArea\n",
-       "games", {{F::kAccessLevel, "Priv"}},
+       "games", {{kAccessId, "Priv"}},
        "% games\n\nFileArea Games\n  ACS   Priv\n  Desc  Games\n  Download /g\nEnd FileArea\n"},
       {"Maximus 2, CR LF, a comment behind the value",
        "Area FILES\r\n        FileAccess      Normal\r\n        FileInfo        Old ; note\r\n"
        "End Area\r\n",
-       "FILES", {{F::kDescription, "New files"}},
+       "FILES", {{kInfoId, "New files"}},
        "Area FILES\r\n        FileAccess      Normal\r\n"
        "        FileInfo        New files ; note\r\nEnd Area\r\n"},
       {"keyword's case and odd spacing kept",
        "FileArea A\n   aCs \t  Normal   \n   DOWNLOAD\t/old  % was\nend fileArea\n",
-       "a", {{F::kAccessLevel, "Twit"}, {F::kDownloadDir, "/new/dir"}},
+       "a", {{kAccessId, "Twit"}, {kDownloadId, "/new/dir"}},
        "FileArea A\n   aCs \t  Twit   \n   DOWNLOAD\t/new/dir  % was\nend fileArea\n"},
-      {"a whole header value replaced by the new name",
-       "FileArea My Files ; mine\r\n  ACS Normal\r\nEnd FileArea\r\n",
-       "MY", {{F::kAreaName, "Games"}},
-       "FileArea Games ; mine\r\n  ACS Normal\r\nEnd FileArea\r\n"},
-      {"a header glued to its comment",
-       "Area Old;c\nEnd Area\n", "old", {{F::kAreaName, "New"}}, "Area New;c\n"
-       "End Area\n"},
+      {"a whole header value replaced by the new name, a ';' in it no comment",
+       "FileArea  My Files ; mine  \r\n  ACS Normal\r\nEnd FileArea\r\n",
+       "MY", {{kNameKeyword, "Games"}},
+       "FileArea  Games  \r\n  ACS Normal\r\nEnd FileArea\r\n"},
+      {"a header's ';' is a byte of its name",
+       "Area Old;c\nEnd Area\n", "old;C", {{kNameKeyword, "New"}}, "Area New\nEnd Area\n"},
       {"a value line without a value",
        "FileArea A\n  Download\n  Upload    \nEnd FileArea\n",
-       "A", {{F::kDownloadDir, "/d"}, {F::kUploadDir, "/u"}},
+       "A", {{kDownloadId, "/d"}, {kUploadId, "/u"}},
        "FileArea A\n  Download /d\n  Upload    /u\nEnd FileArea\n"},
       {"a value line holding only a comment",
-       "FileArea A\n  ACS ;none yet\nEnd FileArea\n", "A", {{F::kAccessLevel, "Normal"}},
+       "FileArea A\n  ACS ;none yet\nEnd FileArea\n", "A", {{kAccessId, "Normal"}},
        "FileArea A\n  ACS Normal;none yet\nEnd FileArea\n"},
       {"no value line: the layout of another keyword line",
        "FileArea A\n\tType\tCD\n\tFileList\t/x\nEnd FileArea\n", "A",
-       {{F::kAccessLevel, "Normal"}},
+       {{kAccessId, "Normal"}},
        "FileArea A\n\tType\tCD\n\tFileList\t/x\n\tACS\tNormal\nEnd FileArea\n"},
       {"a missing line in the block's layout, tabs kept",
        "FileArea T\n\tACS\tNormal\n\tDownload\t/x\nEnd FileArea\n", "T",
-       {{F::kUploadDir, "/u"}},
+       {{kUploadId, "/u"}},
        "FileArea T\n\tACS\tNormal\n\tDownload\t/x\n\tUpload\t/u\nEnd FileArea\n"},
       {"a missing line at the column of the others",
-       "FileArea A\n   acs    Normal\nEnd\n", "A", {{F::kDescription, "Text"}},
+       "FileArea A\n   acs    Normal\nEnd\n", "A", {{kInfoId, "Text"}},
        "FileArea A\n   acs    Normal\n   Desc   Text\nEnd\n"},
       {"Maximus 2 lines for a block of no value lines, CR LF",
        "Area X\r\nEnd Area\r\n", "X",
-       {{F::kAccessLevel, "Normal"}, {F::kDescription, "Ex"}},
+       {{kAccessId, "Normal"}, {kInfoId, "Ex"}},
        "Area X\r\n        FileAccess      Normal\r\n        FileInfo        Ex\r\nEnd Area\r\n"},
       {"Maximus 2 keywords in a file of Maximus 3 blocks",
        "FileArea A\n  ACS x\nEnd FileArea\nArea B\n    Download  /b\nEnd Area\n", "B",
-       {{F::kAccessLevel, "Normal"}, {F::kDescription, "Bee"}, {F::kUploadDir, "/u"}},
+       {{kAccessId, "Normal"}, {kInfoId, "Bee"}, {kUploadId, "/u"}},
        "FileArea A\n  ACS x\nEnd FileArea\nArea B\n    Download  /b\n    FileAccess Normal\n"
        "    FileInfo  Bee\n    Upload    /u\nEnd Area\n"},
+      {"a keyword the add does not write",
+       "FileArea A\n  ACS    x\n  FileList  /old.bbs\nEnd FileArea\n", "A",
+       {{kFileListId, "/new.bbs"}, {kInfoId, "D"}},
+       "FileArea A\n  ACS    x\n  FileList  /new.bbs\n  Desc   D\nEnd FileArea\n"},
       {"an End line without a line end",
-       "FileArea A\n ACS x\nEnd FileArea", "A", {{F::kDescription, "y"}},
+       "FileArea A\n ACS x\nEnd FileArea", "A", {{kInfoId, "y"}},
        "FileArea A\n ACS x\n Desc y\nEnd FileArea"},
       {"the line end of the block's value lines",
-       "FileArea A\n  ACS x\r\nEnd FileArea\n", "A", {{F::kDescription, "y"}},
+       "FileArea A\n  ACS x\r\nEnd FileArea\n", "A", {{kInfoId, "y"}},
        "FileArea A\n  ACS x\r\n  Desc y\r\nEnd FileArea\n"},
       {"an empty upload directory removes the Upload line",
        "Area A\r\n  Upload  /u ; old\r\n  Download /d\r\nEnd Area\r\n", "A",
-       {{F::kUploadDir, ""}}, "Area A\r\n  Download /d\r\nEnd Area\r\n"},
+       {{kUploadId, ""}}, "Area A\r\n  Download /d\r\nEnd Area\r\n"},
       {"an empty upload directory without an Upload line",
-       "Area A\n  Download /d\nEnd Area\n", "A", {{F::kUploadDir, ""}},
+       "Area A\n  Download /d\nEnd Area\n", "A", {{kUploadId, ""}},
        "Area A\n  Download /d\nEnd Area\n"},
       {"by the name with its division, other blocks untouched",
        "FileDivisionBegin dl x\nFileArea Games\n ACS x\nEnd FileArea\nFileDivisionEnd\n"
        "FileArea Other\n ACS x\nEnd FileArea\n",
-       "DL.games", {{F::kAccessLevel, "y"}, {F::kAreaName, "Play"}},
+       "DL.games", {{kAccessId, "y"}, {kNameKeyword, "Play"}},
        "FileDivisionBegin dl x\nFileArea Play\n ACS y\nEnd FileArea\nFileDivisionEnd\n"
        "FileArea Other\n ACS x\nEnd FileArea\n"},
       {"by its own name inside a division",
        "FileDivisionBegin dl\nFileArea Games\nEnd FileArea\nFileDivisionEnd\n", "GAMES",
-       {{F::kDownloadDir, "/g"}},
+       {{kDownloadId, "/g"}},
        "FileDivisionBegin dl\nFileArea Games\n        Download        /g\nEnd FileArea\n"
        "FileDivisionEnd\n"},
       {"every change at once",
        "\n\nArea OLD\r\n  FileAccess Normal\r\n  Upload /u\r\nEnd Area\r\n", "old",
-       {{F::kAreaName, "NEW"},
-        {F::kAccessLevel, "Priv"},
-        {F::kDescription, "New files"},
-        {F::kDownloadDir, "/d"},
-        {F::kUploadDir, ""}},
+       {{kNameKeyword, "NEW"},
+        {kAccessId, "Priv"},
+        {kInfoId, "New files"},
+        {kDownloadId, "/d"},
+        {kUploadId, ""}},
        "\n\nArea NEW\r\n  FileAccess Priv\r\n  FileInfo   New files\r\n  Download   /d\r\n"
        "End Area\r\n"},
   };
@@ -144,35 +149,37 @@ TEST(AreaEditTest, SetChangesOnlyTheValueBytes) {
 
 TEST(AreaEditTest, SetOfTheValuesAlreadyThereChangesNothing) {
   const std::string text =
-      "FileArea Games ; c\n  ACS Normal  \n  Desc Old games\n  Download /g\nEnd FileArea\n";
+      "FileArea Games\n  ACS Normal  \n  Desc Old games ; c\n  Download /g\nEnd FileArea\n";
   const std::vector<ScannedBlock> blocks = ScanBlocks(text);
   const EditTarget target = FindEditTarget(blocks, "Games", EditKind::kSet);
   ASSERT_NE(target.block, nullptr) << target.refusal;
   const BlockEdit edit =
       PlanSet(text, *target.block,
-              ChangesOf({{F::kAreaName, "Games"},
-                         {F::kAccessLevel, "Normal"},
-                         {F::kDescription, "Old games"},
-                         {F::kDownloadDir, "/g"},
-                         {F::kUploadDir, ""}}));
+              ChangesOf({{kNameKeyword, "Games"},
+                         {kAccessId, "Normal"},
+                         {kInfoId, "Old games"},
+                         {kDownloadId, "/g"},
+                         {kUploadId, ""}}));
   EXPECT_TRUE(edit.splices.empty());
   EXPECT_TRUE(edit.lines.empty());
 }
 
 TEST(AreaEditTest, SetGivesTheWholeLinesItMakes) {
-  const std::string text = "FileArea A ; c\r\n\tACS\tNormal ; who\r\nEnd FileArea\r\n";
+  const std::string text = "FileArea\tA  \r\n\tACS\tNormal ; who\r\nEnd FileArea\r\n";
   const std::vector<ScannedBlock> blocks = ScanBlocks(text);
   const EditTarget target = FindEditTarget(blocks, "A", EditKind::kSet);
   ASSERT_NE(target.block, nullptr) << target.refusal;
   const BlockEdit edit = PlanSet(
       text, *target.block,
-      ChangesOf({{F::kAreaName, "B"}, {F::kAccessLevel, "Priv"}, {F::kDownloadDir, "/d"}}));
+      ChangesOf({{kNameKeyword, "B"}, {kAccessId, "Priv"}, {kDownloadId, "/d"}}));
   ASSERT_EQ(edit.lines.size(), 3u);
-  EXPECT_EQ(edit.lines[0].field, F::kAreaName);
-  EXPECT_EQ(edit.lines[0].line, "FileArea B ; c");
-  EXPECT_EQ(edit.lines[1].field, F::kAccessLevel);
+  EXPECT_EQ(edit.lines[0].keyword, kNameKeyword);
+  EXPECT_EQ(edit.lines[0].line, "FileArea\tB  ");
+  EXPECT_EQ(edit.lines[1].keyword, kAccessId);
   EXPECT_EQ(edit.lines[1].value, "Priv");
   EXPECT_EQ(edit.lines[1].line, "\tACS\tPriv ; who");
+  EXPECT_EQ(edit.lines[2].keyword, kDownloadId);
+  EXPECT_EQ(edit.lines[2].value, "/d");
   EXPECT_EQ(edit.lines[2].line, "\tDownload\t/d");
 }
 
@@ -251,13 +258,21 @@ TEST(AreaEditTest, FindEditTargetMatchesAsMaximusAndRefusesWithTheLines) {
        "area A has more than one Upload line (lines 2, 3 and 4)"},
       {"a doubled keyword does not refuse a removal",
        "Area A\n FileAccess x\n FileAccess y\nEnd Area\n", "A", EditKind::kRemove, "", 1},
-      {"a block closed by the next header",
-       "Area A\n FileAccess x\nArea B\nEnd Area\n", "a", EditKind::kRemove,
-       "area a (line 1) has no End line"},
+      {"a header inside an open block is no block of its own",
+       "Area A\n FileAccess x\nArea B\nEnd Area\n", "b", EditKind::kRemove, "no area b"},
+      {"the block it is in ends at the next End line",
+       "Area A\n FileAccess x\nArea B\nEnd Area\n", "a", EditKind::kSet, "", 1},
+      {"a ';' outside a block begins no comment", "Area Old;c\nEnd Area\n", "old",
+       EditKind::kSet, "no area old"},
+      {"a NUL ends the header's name", std::string("Area Old\0c\nEnd Area\n", 19), "old",
+       EditKind::kSet, "", 1},
       {"a block open at the end of the file", "Area A\nArea B\nEnd Area\nArea C\n", "C",
        EditKind::kSet, "area C (line 4) has no End line"},
-      {"an End line of the other dialect does not close",
-       "FileArea A\nEnd Area\n", "A", EditKind::kSet, "area A (line 1) has no End line"},
+      {"an End line of the other dialect closes it too", "FileArea A\nEnd Area\n", "A",
+       EditKind::kSet, "", 1},
+      {"an End line inside a comment does not",
+       "FileArea A\n  ; End FileArea\n  Desc x ; End\n", "A", EditKind::kSet,
+       "area A (line 1) has no End line"},
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/fatal_error.h"
+#include "support/area_entries.h"
 #include "support/config_values.h"
 #include "support/largest_allocation.h"
 #include "support/temp_dir.h"
@@ -16,113 +19,240 @@
 namespace varnock {
 namespace {
 
-// An area with no problem, the field under test replaced.
-const AreaEntry kGood = {"FILES", "Normal", "New files", "/srv/dl", "/srv/ul"};
+// An area with no problem, the value under test replaced.
+const AreaEntry kGood = FileEntry("FILES", "Normal", "New files", "/srv/dl", "/srv/ul");
 
-std::vector<std::string> Messages(const std::vector<AreaFinding>& findings) {
-  std::vector<std::string> messages;
-  for (const AreaFinding& finding : findings) messages.push_back(finding.message);
-  return messages;
+constexpr Dialect kBothDialects[] = {Dialect::kMaximus2, Dialect::kMaximus3};
+
+// A finding expected of a value: its code, and the one value its message
+// shows, if any.
+struct Expected {
+  FindingCode code;
+  std::string value = {};
+};
+
+// The findings expected of keyword's value in dialect: each on line 0 of
+// that keyword, of severity.
+std::vector<Finding> FindingsOf(const std::vector<Expected>& expected, KeywordId keyword,
+                                Dialect dialect, Severity severity = Severity::kProblem) {
+  std::vector<Finding> findings;
+  for (const Expected& e : expected) {
+    std::vector<std::string> values;
+    if (!e.value.empty()) values.push_back(e.value);
+    findings.push_back({e.code, severity, 0, keyword, dialect, values});
+  }
+  return findings;
+}
+
+std::vector<Finding> Warnings(const std::vector<Finding>& findings) {
+  std::vector<Finding> warnings;
+  std::copy_if(findings.begin(), findings.end(), std::back_inserter(warnings),
+               [](const Finding& finding) { return finding.warning(); });
+  return warnings;
 }
 
 class AreaRulesTest : public testing::Test {
  protected:
-  Config ConfigFor(int maxver) const { return SystemIn(dir_.path(), maxver); }
+  Config ConfigFor(Dialect dialect) const { return SystemIn(dir_.path(), VersionOf(dialect)); }
 
   TempDir dir_{"varnock-rules-"};
 };
 
 TEST_F(AreaRulesTest, EachRuleAndAValueJustInsideIt) {
+  using C = FindingCode;
   struct Case {
-    AreaField field;
+    KeywordId keyword;
     std::string value;
-    std::vector<std::string> problems;
+    std::vector<Expected> problems;
   };
-  const std::string comment = ": Maximus takes the rest of the line as a comment";
-  const std::string too_long = " is longer than 95 characters: its line passes the 119 characters "
-                               "Maximus reads";
   const std::vector<Case> cases = {
-      {AreaField::kAreaName, "", {"area name is empty: callers cannot select the area"}},
-      {AreaField::kAreaName, "NEW AREA", {"area name holds a blank: Maximus keeps only its first word"}},
-      {AreaField::kAreaName, "NEW\tAREA", {"area name holds a blank: Maximus keeps only its first word"}},
-      {AreaField::kAreaName, "NEW_AREA", {}},
-      {AreaField::kAreaName, "MAX.FILES",
-       {"area name holds a '.': Maximus reads it as a division and an area"}},
-      {AreaField::kAreaName, "_FILES",
-       {"area name does not begin with a letter or digit: callers cannot select it"}},
-      {AreaField::kAreaName, "\x8e" "FILES",
-       {"area name does not begin with a letter or digit: callers cannot select it"}},
-      {AreaField::kAreaName, "0", {}},
-      {AreaField::kAreaName, "z9", {}},
-      {AreaField::kAreaName, std::string(63, 'N'), {}},
-      {AreaField::kAreaName, std::string(64, 'N'),
-       {"area name is longer than 63 characters: Maximus keeps only 63"}},
-      {AreaField::kAreaName, "FILES;1", {"area name holds ';'" + comment}},
-      {AreaField::kAreaName, ".A B",
-       {"area name holds a blank: Maximus keeps only its first word",
-        "area name holds a '.': Maximus reads it as a division and an area",
-        "area name does not begin with a letter or digit: callers cannot select it"}},
-      {AreaField::kAccessLevel, "", {"access level is empty: Maximus lets every caller in"}},
-      {AreaField::kAccessLevel, "Normal Sysop",
-       {"access level holds a blank: Maximus reads only its first word"}},
-      {AreaField::kAccessLevel, "Normal/1C", {}},
-      {AreaField::kAccessLevel, "Normal;", {"access level holds ';'" + comment}},
-      {AreaField::kAccessLevel, "100%", {"access level holds '%'" + comment}},
-      {AreaField::kAccessLevel, std::string(95, 'a'), {}},
-      {AreaField::kAccessLevel, std::string(96, 'a'), {"access level" + too_long}},
-      {AreaField::kDescription, "", {}},
-      {AreaField::kDescription, "Files: new, old and in between", {}},
-      {AreaField::kDescription, "100% free", {"description holds '%'" + comment}},
-      {AreaField::kDescription, "a;b%c", {"description holds ';'" + comment}},
-      {AreaField::kDescription, std::string(95, 'd'), {}},
-      {AreaField::kDescription, std::string(96, 'd'), {"description" + too_long}},
-      {AreaField::kDownloadDir, "", {"download directory is empty: Maximus uses the root directory"}},
-      {AreaField::kDownloadDir, "\\MAX\\FILE\\NEW\\", {}},
-      {AreaField::kDownloadDir, "d:\\files;old", {"download directory holds ';'" + comment}},
-      {AreaField::kDownloadDir, "/" + std::string(94, 'd'), {}},
-      {AreaField::kDownloadDir, "/" + std::string(95, 'd'), {"download directory" + too_long}},
-      {AreaField::kUploadDir, "", {"upload directory is empty: Maximus uses the root directory"}},
-      {AreaField::kUploadDir, "/srv/up%", {"upload directory holds '%'" + comment}},
-      {AreaField::kUploadDir, std::string(95, 'u'), {}},
-      {AreaField::kUploadDir, std::string(96, 'u'), {"upload directory" + too_long}},
+      {kNameKeyword, "", {{C::kNameEmpty}}},
+      {kNameKeyword, "NEW AREA", {{C::kNameBlank}}},
+      {kNameKeyword, "NEW\tAREA", {{C::kNameBlank}}},
+      {kNameKeyword, "NEW_AREA", {}},
+      {kNameKeyword, "MAX.FILES", {{C::kNamePoint}}},
+      {kNameKeyword, "_FILES", {{C::kNameFirstCharacter}}},
+      {kNameKeyword, "\x8e" "FILES", {{C::kNameFirstCharacter}}},
+      {kNameKeyword, "0", {}},
+      {kNameKeyword, "z9", {}},
+      {kNameKeyword, std::string(63, 'N'), {}},
+      {kNameKeyword, std::string(64, 'N'), {{C::kNameLong}}},
+      {kNameKeyword, "FILES;1", {{C::kCommentCharacter, ";"}}},
+      {kNameKeyword, ".A B", {{C::kNameBlank}, {C::kNamePoint}, {C::kNameFirstCharacter}}},
+      {kAccessId, "", {{C::kAccessEmpty}}},
+      {kAccessId, "Normal Sysop", {{C::kAccessBlank}}},
+      {kAccessId, "Normal/1C", {}},
+      {kAccessId, "Normal;", {{C::kCommentCharacter, ";"}}},
+      {kAccessId, "100%", {{C::kCommentCharacter, "%"}}},
+      {kAccessId, std::string(95, 'a'), {}},
+      {kAccessId, std::string(96, 'a'), {{C::kValueLong}}},
+      {kInfoId, "", {}},
+      {kInfoId, "Files: new, old and in between", {}},
+      {kInfoId, "100% free", {{C::kCommentCharacter, "%"}}},
+      {kInfoId, "a;b%c", {{C::kCommentCharacter, ";"}}},
+      {kInfoId, std::string(95, 'd'), {}},
+      {kInfoId, std::string(96, 'd'), {{C::kValueLong}}},
+      {kDownloadId, "", {{C::kDirectoryEmpty}}},
+      {kDownloadId, "\\MAX\\FILE\\NEW\\", {}},
+      {kDownloadId, "d:\\files;old", {{C::kCommentCharacter, ";"}}},
+      {kDownloadId, "/" + std::string(94, 'd'), {}},
+      {kDownloadId, "/" + std::string(95, 'd'), {{C::kValueLong}}},
+      {kUploadId, "", {{C::kDirectoryEmpty}}},
+      {kUploadId, "/srv/up%", {{C::kCommentCharacter, "%"}}},
+      {kUploadId, std::string(95, 'u'), {}},
+      {kUploadId, std::string(96, 'u'), {{C::kValueLong}}},
   };
-  for (const int maxver : {2, 3}) {
+  for (const Dialect dialect : kBothDialects) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(FieldName(c.field)) + " \"" + c.value + "\", MAXVER " +
-                   std::to_string(maxver));
+      SCOPED_TRACE("keyword " + std::to_string(c.keyword) + " \"" + c.value + "\", Maximus " +
+                   std::to_string(VersionOf(dialect)));
       AreaEntry entry = kGood;
-      ValueOf(entry, c.field) = c.value;
-      const std::vector<AreaFinding> findings = CheckArea(entry, ConfigFor(maxver), false);
-      EXPECT_EQ(Messages(findings), c.problems);
-      for (const AreaFinding& finding : findings) {
-        EXPECT_EQ(finding.field, c.field);
-        EXPECT_FALSE(finding.warning);
-      }
+      entry[c.keyword] = c.value;
+      EXPECT_EQ(CheckArea(entry, ConfigFor(dialect), false),
+                FindingsOf(c.problems, c.keyword, dialect));
     }
   }
 }
 
-TEST(ValueProblemsTest, ALineCheckedAsItStandsLeavesTheValuesLengthToIt) {
-  for (const AreaField field : {AreaField::kAccessLevel, AreaField::kDescription,
-                                AreaField::kDownloadDir, AreaField::kUploadDir}) {
-    SCOPED_TRACE(FieldName(field));
-    const std::string value(200, 'v');
-    EXPECT_EQ(ValueProblems(field, value, ValueLength::kAsWritten).size(), 1u);
-    EXPECT_TRUE(ValueProblems(field, value, ValueLength::kNotChecked).empty());
-    EXPECT_EQ(ValueProblems(field, value + ";", ValueLength::kNotChecked),
-              std::vector<std::string>{std::string(FieldName(field)) +
-                                       " holds ';': Maximus takes the rest of the line as a "
-                                       "comment"});
+TEST_F(AreaRulesTest, OnlyTheValuesGivenAreJudged) {
+  for (const Dialect dialect : kBothDialects) {
+    SCOPED_TRACE(VersionOf(dialect));
+    AreaEntry entry = kGood;
+    entry[kUploadId] = "";
+    EXPECT_EQ(CheckArea(entry, ConfigFor(dialect), false),
+              FindingsOf({{FindingCode::kDirectoryEmpty}}, kUploadId, dialect));
+    entry[kUploadId].reset();  // an area without an Upload line
+    EXPECT_EQ(CheckArea(entry, ConfigFor(dialect), false), std::vector<Finding>{});
+    EXPECT_EQ(CheckArea(AreaEntry{}, ConfigFor(dialect), true), std::vector<Finding>{});
   }
-  EXPECT_EQ(ValueProblems(AreaField::kAreaName, std::string(64, 'N'), ValueLength::kNotChecked),
-            std::vector<std::string>{
-                "area name is longer than 63 characters: Maximus keeps only 63"});
-  EXPECT_EQ(LongLineProblem(120),
-            "line is 120 characters long: Maximus reads 119 and takes the rest as a line of its "
-            "own");
+  // A keyword the add does not ask for is judged by the same rules.
+  const KeywordId file_list = FileAreas(Dialect::kMaximus3).Find("FileList");
+  AreaEntry entry = kGood;
+  entry[file_list] = "/srv/files.bbs ; list";
+  EXPECT_EQ(CheckArea(entry, ConfigFor(Dialect::kMaximus3), false),
+            FindingsOf({{FindingCode::kCommentCharacter, ";"}}, file_list, Dialect::kMaximus3));
 }
 
-TEST(SameAreaNameTest, FirstSixtyThreeCharactersInAnyCase) {
+TEST_F(AreaRulesTest, Maximus3TakesADriveLetterWithoutABackslashAsWritten) {
+  struct Case {
+    std::string value;
+    bool unconverted;
+  };
+  const std::vector<Case> cases = {
+      {"C:/bbs/files/", true},
+      {"C:files", true},
+      {"C:", true},
+      {"d:/", true},
+      {"C:\\bbs\\files\\", false},
+      {"C:/bbs\\files", false},  // one backslash is enough
+      {"/bbs/C:/files", false},
+      {"CD:/files", false},
+      {":/files", false},
+  };
+  const ControlKind& three = FileAreas(Dialect::kMaximus3);
+  const ControlKind& two = FileAreas(Dialect::kMaximus2);
+  const Config config = ConfigFor(Dialect::kMaximus3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(UnconvertedDrive(c.value), c.unconverted);
+    for (const KeywordId id : {kDownloadId, kUploadId}) {
+      SCOPED_TRACE(std::string(three[id].word));
+      EXPECT_EQ(ValueProblems(three, id, c.value),
+                c.unconverted ? FindingsOf({{FindingCode::kDriveLetter}}, id, Dialect::kMaximus3)
+                              : std::vector<Finding>{});
+      EXPECT_EQ(ValueProblems(two, id, c.value), std::vector<Finding>{});
+      // Maximus 3 looks for it nowhere the program could name.
+      WarningContext context(config);
+      if (c.unconverted) {
+        EXPECT_EQ(ValueWarnings(three, id, c.value, context), std::vector<Finding>{});
+      }
+    }
+  }
+  // The same missing directory warns once it is converted.
+  std::string dos = "C:" + dir_.path() + "/none/";
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  WarningContext context(config);
+  EXPECT_EQ(ValueWarnings(three, kDownloadId, "C:" + dir_.path() + "/none/", context),
+            std::vector<Finding>{});
+  EXPECT_EQ(ValueWarnings(three, kDownloadId, dos, context),
+            FindingsOf({{FindingCode::kDirectoryMissing, dir_.path() + "/none/"}}, kDownloadId,
+                       Dialect::kMaximus3, Severity::kWarning));
+  AreaEntry entry = kGood;
+  entry[kDownloadId] = dir_.path();
+  entry[kUploadId] = "C:" + dir_.path() + "/none/";
+  EXPECT_EQ(CheckArea(entry, config, true),
+            FindingsOf({{FindingCode::kDriveLetter}}, kUploadId, Dialect::kMaximus3));
+}
+
+TEST(AreaRulesValueTest, ALineCheckedAsItStandsLeavesTheValuesLengthToIt) {
+  for (const Dialect dialect : kBothDialects) {
+    const ControlKind& kind = FileAreas(dialect);
+    for (const KeywordId id : {kAccessId, kInfoId, kDownloadId, kUploadId}) {
+      SCOPED_TRACE(std::string(kind[id].word));
+      const std::string value(200, 'v');
+      EXPECT_EQ(CodesOf(ValueProblems(kind, id, value, ValueLength::kAsWritten)),
+                std::vector{FindingCode::kValueLong});
+      EXPECT_EQ(ValueProblems(kind, id, value, ValueLength::kNotChecked), std::vector<Finding>{});
+      EXPECT_EQ(ValueProblems(kind, id, value + ";", ValueLength::kNotChecked),
+                FindingsOf({{FindingCode::kCommentCharacter, ";"}}, id, dialect));
+    }
+    EXPECT_EQ(CodesOf(ValueProblems(kind, kNameKeyword, std::string(64, 'N'),
+                                    ValueLength::kNotChecked)),
+              std::vector{FindingCode::kNameLong});
+  }
+}
+
+TEST(AreaRulesFindingsTest, LineAndNameFindingsCarryTheirLines) {
+  const Finding long_line = LongLineFinding(7, 120);
+  EXPECT_EQ(long_line.code, FindingCode::kLongLine);
+  EXPECT_EQ(long_line.line, 7);
+  EXPECT_EQ(long_line.values, std::vector<std::string>{"120"});
+  EXPECT_FALSE(long_line.warning());
+
+  const Finding taken = NameTakenFinding(12);
+  EXPECT_EQ(taken.code, FindingCode::kNameTaken);
+  EXPECT_EQ(taken.line, 0);  // of a value given
+  EXPECT_EQ(taken.keyword, kNameKeyword);
+  EXPECT_EQ(taken.values, std::vector<std::string>{"12"});
+  EXPECT_FALSE(taken.warning());
+
+  const Finding used = NameUsedBeforeFinding(30, 12);
+  EXPECT_EQ(used.code, FindingCode::kNameUsedBefore);
+  EXPECT_EQ(used.line, 30);
+  EXPECT_EQ(used.keyword, kNameKeyword);
+  EXPECT_EQ(used.values, std::vector<std::string>{"12"});
+  EXPECT_FALSE(used.warning());
+  EXPECT_EQ(MessageOf(used), "area name already used on line 12: callers reach only the first");
+}
+
+TEST(AreaRulesFindingsTest, ADivisionPrefixAndNameReachingTheCompilersBufferAreAProblem) {
+  struct Case {
+    std::string division;
+    size_t name_length;
+    std::optional<std::string> length;  // the finding's, none for no finding
+  };
+  const std::vector<Case> cases = {
+      {"", 200, std::nullopt},  // outside a division
+      {"DL", 116, std::nullopt},
+      {"DL", 117, "120"},
+      {"DL.NEW", 112, std::nullopt},
+      {"DL.NEW", 113, "120"},
+      {std::string(150, 'd'), 1, "152"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.division + " " + std::to_string(c.name_length));
+    const std::optional<Finding> finding =
+        DivisionNameFinding(c.division, std::string(c.name_length, 'n'));
+    ASSERT_EQ(finding.has_value(), c.length.has_value());
+    if (!finding) continue;
+    EXPECT_EQ(finding->code, FindingCode::kDivisionNameLong);
+    EXPECT_EQ(finding->keyword, kNameKeyword);
+    EXPECT_EQ(finding->values, std::vector<std::string>{*c.length});
+    EXPECT_FALSE(finding->warning());
+  }
+}
+
+TEST(AreaRulesSameNameTest, FirstSixtyThreeCharactersInAnyCase) {
   const std::string long_name(63, 'n');
   struct Case {
     std::string a;
@@ -142,29 +272,27 @@ TEST(SameAreaNameTest, FirstSixtyThreeCharactersInAnyCase) {
     EXPECT_EQ(SameAreaName(c.a, c.b), c.same) << c.a << " / " << c.b;
     EXPECT_EQ(SameAreaName(c.b, c.a), c.same) << c.b << " / " << c.a;
   }
-  EXPECT_EQ(NameUsedBeforeProblem(12),
-            "area name already used on line 12: callers reach only the first");
 }
 
 TEST_F(AreaRulesTest, FindsAnAreaNameAlreadyInTheControlFile) {
   struct Case {
-    int maxver;
+    Dialect dialect;
     std::string file;
     long files_line;  // where "Files" begins
     long news_line;   // where "News" begins
   };
   const std::vector<Case> cases = {
-      {2,
+      {Dialect::kMaximus2,
        "% Area NEWS is a comment\r\n; Area NEWS\r\nArea Files\r\n        FileInfo   x\r\n"
        "End Area\r\n\r\n  area   News  \r\nEnd Area\r\n",
        3, 7},
-      {3,
+      {Dialect::kMaximus3,
        "% FileArea NEWS is a comment\nFileArea Files\n        Desc   x\nEnd FileArea\n\n"
        "\tfilearea\tNews\nEnd FileArea\n",
        2, 6},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.maxver);
+    SCOPED_TRACE(VersionOf(c.dialect));
     const std::string path = dir_.Write("FILEAREA.CTL", c.file);
     for (const char* name : {"FILES", "files", "Files"}) {
       EXPECT_EQ(FindAreaName(path, name), c.files_line) << name;
@@ -175,8 +303,11 @@ TEST_F(AreaRulesTest, FindsAnAreaNameAlreadyInTheControlFile) {
     }
     EXPECT_EQ(FindAreaName(path, "files" + std::string(60, 'x')), 0);
     AreaEntry entry = kGood;
-    entry.AreaName = "news";
-    EXPECT_EQ(Messages(CheckArea(entry, ConfigFor(c.maxver), false)),
+    entry[kNameKeyword] = "news";
+    const std::vector<Finding> findings = CheckArea(entry, ConfigFor(c.dialect), false);
+    EXPECT_EQ(findings, std::vector{NameTakenFinding(c.news_line)});
+    // The sysop is told where the area with the name is.
+    EXPECT_EQ(MessagesOf(findings),
               std::vector<std::string>{"area name is already in the control file (line " +
                                        std::to_string(c.news_line) +
                                        "): callers reach only the first"});
@@ -196,13 +327,17 @@ TEST_F(AreaRulesTest, FindsAnAreaNameInWhatAReadGivesAtItsLineByLf) {
     long line;
   };
   const std::vector<Case> cases = {
-      {"; Area X\nArea X\rY\nArea B\r\n", "B", 3},
-      {"; Area X\nArea X\rY\nArea B\r\n", "X", 0},    // a lone CR ends no line
-      {"; Area X\nArea X\rY\nArea B\r\n", "X\rY", 2},  // and stays in the name
-      {"FileArea A ; old\nEnd\nFileArea c;new\n", "C", 3},  // a comment ends the name
-      {"FileArea A\n  Area b\nEnd\n", "B", 2},  // a header of either dialect anywhere
+      {"; Area X\nArea X\rY\nEnd Area\r\nArea B\r\n", "B", 4},
+      {"; Area X\nArea X\rY\nEnd Area\r\nArea B\r\n", "X", 0},  // a lone CR ends no line
+      {"; Area X\nArea X\rY\nEnd Area\r\nArea B\r\n", "X\rY", 2},  // and stays in the name
+      {"FileArea A ; old\nEnd\nFileArea c;new\n", "c;new", 3},  // no comment outside a block
+      {"FileArea A ; old\nEnd\nFileArea c;new\n", "C", 0},
+      {"FileArea A\nEnd\nArea b\n", "B", 3},  // a header of either dialect
+      {"FileArea A\n  Area b\nEnd\n", "B", 0},  // not inside an open block
+      {"Area A\nArea b\n", "B", 0},  // even one without an End line
       {"FileArea A\n  Desc Area b\nEnd\n", "B", 0},
-      {std::string("Area A\0B\n", 9), "A", 0},
+      {std::string("Area A\0B\n", 9), "A", 1},  // a NUL ends what Maximus reads
+      {std::string("Area A\0B\n", 9), std::string("A\0B", 3), 0},
   };
   for (const Case& c : cases) {
     for (const size_t most : {size_t{1}, c.file.size()}) {
@@ -218,9 +353,10 @@ TEST_F(AreaRulesTest, FindsAnAreaNameInWhatAReadGivesAtItsLineByLf) {
 TEST_F(AreaRulesTest, FindingANameStreamsALongLineThroughBoundedMemory) {
   const size_t huge = size_t{4} << 20;
   const std::string path = dir_.Write(
-      "FILEAREA.CTL", "Area FIRST " + std::string(huge, 'x') + "\r\nArea FILES\r\n");
+      "FILEAREA.CTL",
+      "Area FIRST " + std::string(huge, 'x') + "\r\nEnd Area\r\nArea FILES\r\n");
   const LargestAllocation allocation;
-  EXPECT_EQ(FindAreaName(path, "files"), 2);
+  EXPECT_EQ(FindAreaName(path, "files"), 3);
   EXPECT_EQ(FindAreaName(path, "first"), 1);
   EXPECT_LT(allocation.bytes(), huge / 32);
 }
@@ -232,69 +368,72 @@ TEST_F(AreaRulesTest, SofterFindingsLookWhereMaximusLooks) {
   dir_.Write("Max/Files/NOTADIR", "x");
   std::string dos = "C:" + base + "/Max/Files";
   std::replace(dos.begin(), dos.end(), '/', '\\');
+  using C = FindingCode;
   struct Case {
-    int maxver;
-    AreaField field;
+    Dialect dialect;
+    KeywordId keyword;
     std::string value;
-    std::vector<std::string> warnings;
+    std::vector<Expected> warnings;
   };
-  const auto missing = [](const char* field, const std::string& path) {
-    return std::string(field) + " does not exist: Maximus looks for " + path;
-  };
+  const Dialect two = Dialect::kMaximus2;
+  const Dialect three = Dialect::kMaximus3;
   const std::vector<Case> cases = {
-      {3, AreaField::kDownloadDir, base + "/Max/Files", {}},
-      {3, AreaField::kDownloadDir, dos, {}},
-      {3, AreaField::kUploadDir, base + "/MAX/FILES",
-       {missing("upload directory", base + "/MAX/FILES")}},
-      {2, AreaField::kUploadDir, base + "/MAX/FILES", {}},
-      {2, AreaField::kUploadDir, base + "/MAX/FILES/NEW",
-       {missing("upload directory", base + "/Max/Files/NEW")}},
-      {3, AreaField::kDownloadDir, "Files", {}},  // taken from MAXDIR
-      {2, AreaField::kDownloadDir, "FILES\\", {}},
-      {3, AreaField::kDownloadDir, base + "/Max/Files/NOTADIR",
-       {missing("download directory", base + "/Max/Files/NOTADIR")}},
-      {3, AreaField::kDownloadDir, "", {}},  // a problem, not a softer finding
-      {2, AreaField::kAccessLevel, "Normal", {}},
-      {2, AreaField::kAccessLevel, "sYSOP/1C", {}},
-      {2, AreaField::kAccessLevel, "30", {}},
-      {2, AreaField::kAccessLevel, "!Twit&(Normal|30/A)", {}},
-      {2, AreaField::kAccessLevel, "Nomral",
-       {"access level 'Nomral' is neither a number nor a known access level"}},
-      {2, AreaField::kAccessLevel, "Normal|Foo/1|3x",
-       {"access level 'Foo' is neither a number nor a known access level",
-        "access level '3x' is neither a number nor a known access level"}},
-      {2, AreaField::kAccessLevel, "Transient",
-       {"access level 'Transient' is neither a number nor a known access level"}},
-      {3, AreaField::kAccessLevel, "Transient", {}},
+      {three, kDownloadId, base + "/Max/Files", {}},
+      {three, kDownloadId, dos, {}},
+      {three, kUploadId, base + "/MAX/FILES", {{C::kDirectoryMissing, base + "/MAX/FILES"}}},
+      {two, kUploadId, base + "/MAX/FILES", {}},
+      {two, kUploadId, base + "/MAX/FILES/NEW", {{C::kDirectoryMissing, base + "/Max/Files/NEW"}}},
+      {three, kDownloadId, "Files", {}},  // taken from MAXDIR
+      {two, kDownloadId, "FILES\\", {}},
+      {three, kDownloadId, base + "/Max/Files/NOTADIR",
+       {{C::kDirectoryMissing, base + "/Max/Files/NOTADIR"}}},
+      {three, kDownloadId, "", {}},  // a problem, not a softer finding
+      {two, kAccessId, "Normal", {}},
+      {two, kAccessId, "sYSOP/1C", {}},
+      {two, kAccessId, "30", {}},
+      {two, kAccessId, "!Twit&(Normal|30/A)", {}},
+      {two, kAccessId, "Nomral", {{C::kAccessUnknown, "Nomral"}}},
+      {two, kAccessId, "Normal|Foo/1|3x", {{C::kAccessUnknown, "Foo"}, {C::kAccessUnknown, "3x"}}},
+      {two, kAccessId, "Transient", {{C::kAccessUnknown, "Transient"}}},
+      {three, kAccessId, "Transient", {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(FieldName(c.field)) + " \"" + c.value + "\", MAXVER " +
-                 std::to_string(c.maxver));
-    Config config = ConfigFor(c.maxver);
+    SCOPED_TRACE("keyword " + std::to_string(c.keyword) + " \"" + c.value + "\", Maximus " +
+                 std::to_string(VersionOf(c.dialect)));
+    Config config = ConfigFor(c.dialect);
     config.MAXDIR = base + "/MAX\\";  // as the settings hold it, in upper case
     AreaEntry entry = kGood;
-    entry.DownloadDir = entry.UploadDir = base + "/Max/Files";
-    ValueOf(entry, c.field) = c.value;
-    std::vector<std::string> warnings;
-    for (const AreaFinding& finding : CheckArea(entry, config, true)) {
-      if (finding.warning) warnings.push_back(finding.message);
-    }
-    EXPECT_EQ(warnings, c.warnings);
+    entry[kDownloadId] = entry[kUploadId] = base + "/Max/Files";
+    entry[c.keyword] = c.value;
+    EXPECT_EQ(Warnings(CheckArea(entry, config, true)),
+              FindingsOf(c.warnings, c.keyword, c.dialect, Severity::kWarning));
   }
+}
+
+TEST_F(AreaRulesTest, EachDirectoryIsLookedUpOnceInACheck) {
+  const ControlKind& kind = FileAreas(Dialect::kMaximus3);
+  const Config config = ConfigFor(Dialect::kMaximus3);
+  WarningContext context(config);
+  const std::string missing = dir_.path() + "/none";
+  for (const KeywordId id : {kDownloadId, kUploadId, kDownloadId}) {
+    EXPECT_EQ(CodesOf(ValueWarnings(kind, id, missing, context)),
+              std::vector{FindingCode::kDirectoryMissing});
+  }
+  EXPECT_EQ(context.lookups, 1);
+  EXPECT_EQ(ValueWarnings(kind, kUploadId, dir_.path(), context), std::vector<Finding>{});
+  EXPECT_EQ(context.lookups, 2);
 }
 
 TEST_F(AreaRulesTest, AccessNamesOfAccessCtlReplaceTheStandardOnesForMaximus3) {
   dir_.Write("ACCESS.CTL", "Access Demoted\r\n  Level 10\r\nEnd Access\r\naccess Power\r\n");
   AreaEntry entry = kGood;
-  entry.AccessLevel = "Power|Demoted|Normal";
-  std::vector<std::string> warnings;
-  for (const AreaFinding& finding : CheckArea(entry, ConfigFor(3), true)) {
-    if (finding.warning && finding.field == AreaField::kAccessLevel) {
-      warnings.push_back(finding.message);
-    }
+  entry[kAccessId] = "Power|Demoted|Normal";
+  std::vector<Finding> access;
+  for (const Finding& finding : Warnings(CheckArea(entry, ConfigFor(Dialect::kMaximus3), true))) {
+    if (finding.keyword == kAccessId) access.push_back(finding);
   }
-  EXPECT_EQ(warnings, std::vector<std::string>{
-                          "access level 'Normal' is neither a number nor a known access level"});
+  EXPECT_EQ(access, FindingsOf({{FindingCode::kAccessUnknown, "Normal"}}, kAccessId,
+                               Dialect::kMaximus3, Severity::kWarning));
 }
 
 }  // namespace

@@ -26,8 +26,9 @@ struct Line {
   std::string value;
 };
 
-// A block as a case expects it; values lists the value lines' texts as
-// "access=", "info=", "download=", "upload=" in that order.
+// A block as a case expects it; values lists the stored texts of the lines
+// of its five values as "access=", "info=", "download=", "upload=" in that
+// order.
 struct Block {
   Dialect dialect;
   long header_line;
@@ -84,13 +85,9 @@ void ExpectLines(const std::vector<ScannedLine>& got, const std::vector<Line>& w
 
 std::vector<std::string> ValuesOf(const ScannedBlock& block) {
   std::vector<std::string> values;
-  const std::pair<const char*, const std::vector<BlockValue>*> kinds[] = {
-      {"access=", &block.access},
-      {"info=", &block.info},
-      {"download=", &block.download},
-      {"upload=", &block.upload}};
-  for (const auto& [kind, list] : kinds) {
-    for (const BlockValue& value : *list) values.push_back(kind + value.text);
+  const char* const kinds[] = {"access=", "info=", "download=", "upload="};
+  for (KeywordId id = 1; id <= 4; ++id) {
+    for (const BlockValue& value : block.LinesOf(id)) values.push_back(kinds[id - 1] + value.text);
   }
   return values;
 }
@@ -127,30 +124,30 @@ TEST(ScannerTest, SmallFilesWithTheirLinesAndBlocks) {
   const std::vector<Case> cases = {
       {"a Maximus 2 block, CR LF",
        {{C::kHeader, "Area FILES", E::kCrLf, "Area", 5, "FILES"},
-        {C::kValue, "  FileAccess Normal", E::kCrLf, "FileAccess", 13, "Normal"},
-        {C::kValue, "  FileInfo New files ; sorted", E::kCrLf, "FileInfo", 11, "New files"},
-        {C::kValue, "  Download /", E::kCrLf, "Download", 11, "/"},
-        {C::kValue, "  Upload /", E::kCrLf, "Upload", 9, "/"},
+        {C::kKeyword, "  FileAccess Normal", E::kCrLf, "FileAccess", 13, "Normal"},
+        {C::kKeyword, "  FileInfo New files ; sorted", E::kCrLf, "FileInfo", 11, "New files"},
+        {C::kKeyword, "  Download /", E::kCrLf, "Download", 11, "/"},
+        {C::kKeyword, "  Upload /", E::kCrLf, "Upload", 9, "/"},
         {C::kEnd, "END AREA", E::kCrLf, "END", 4, "AREA"}},
        {{Dialect::kMaximus2, 1, 6, "FILES", {1, 2, 3, 4, 5, 6},
-         {"access=Normal", "info=New files", "download=/", "upload=/"}}}},
+         {"access=Normal", "info=New files ", "download=/", "upload=/"}}}},
       {"a Maximus 3 block with comments, blanks and tabs",
        {{C::kComment, "% areas", E::kLf, "", 0, ""},
         {C::kEmpty, "", E::kLf, "", 0, ""},
         {C::kHeader, "FileArea\tGames\tto play", E::kLf, "FileArea", 9, "Games\tto play"},
-        {C::kValue, "\tacs\tSysop  \t", E::kLf, "acs", 5, "Sysop"},
-        {C::kValue, "  Desc 100% free", E::kLf, "Desc", 7, "100"},
+        {C::kKeyword, "\tacs\tSysop  \t", E::kLf, "acs", 5, "Sysop"},
+        {C::kKeyword, "  Desc 100% free", E::kLf, "Desc", 7, "100"},
         {C::kKeyword, "  Type CD", E::kLf, "Type", 7, "CD"},
         {C::kComment, "  ; a note", E::kLf, "", 2, ""},
         {C::kEmpty, "   \t", E::kLf, "", 4, ""},
-        {C::kValue, "  Download", E::kLf, "Download", 10, ""},
-        {C::kValue, "  Upload \t ;none", E::kLf, "Upload", 11, ""},
+        {C::kKeyword, "  Download", E::kLf, "Download", 10, ""},
+        {C::kKeyword, "  Upload \t ;none", E::kLf, "Upload", 11, ""},
         {C::kEnd, "End FileArea", E::kLf, "End", 4, "FileArea"}},
        {{Dialect::kMaximus3, 3, 11, "Games", {3, 4, 5, 6, 7, 8, 9, 10, 11},
-         {"access=Sysop", "info=100", "download=", "upload="}}}},
+         {"access=Sysop  \t", "info=100", "download=", "upload="}}}},
       {"divisions",
        {{C::kDivisionBegin, "FileDivisionBegin games", E::kLf, "FileDivisionBegin", 18, "games"},
-        {C::kDivisionBegin, "filedivisionbegin old ; x", E::kLf, "filedivisionbegin", 18, "old"},
+        {C::kDivisionBegin, "filedivisionbegin old ; x", E::kLf, "filedivisionbegin", 18, "old ; x"},
         {C::kHeader, "FileArea one", E::kLf, "FileArea", 9, "one"},
         {C::kEnd, "End", E::kLf, "End", 3, ""},
         {C::kDivisionEnd, "FileDivisionEnd", E::kLf, "FileDivisionEnd", 15, ""},
@@ -163,23 +160,28 @@ TEST(ScannerTest, SmallFilesWithTheirLinesAndBlocks) {
        {{Dialect::kMaximus3, 3, 4, "games.old.one", {3, 4}, {}},
         {Dialect::kMaximus3, 6, 7, "games.two", {6, 7}, {}},
         {Dialect::kMaximus3, 10, 11, "three", {10, 11}, {}}}},
-      {"blocks closed by a header and by the end of the file",
+      {"a header inside an open block is an unknown statement, and any End closes it",
        {{C::kHeader, "Area A", E::kLf, "Area", 5, "A"},
-        {C::kValue, "  Download /a", E::kLf, "Download", 11, "/a"},
+        {C::kKeyword, "  Download /a", E::kLf, "Download", 11, "/a"},
         {C::kEmpty, "", E::kLf, "", 0, ""},
-        {C::kHeader, "FileArea B", E::kLf, "FileArea", 9, "B"},
-        {C::kOther, "  End Area", E::kLf, "End", 6, "Area"},
-        {C::kValue, "  Upload /b", E::kNone, "Upload", 9, "/b"}},
-       {{Dialect::kMaximus2, 1, 0, "A", {1, 2, 3}, {"download=/a"}},
-        {Dialect::kMaximus3, 4, 0, "B", {4, 5, 6}, {"upload=/b"}}}},
-      {"a lone CR, NUL and Ctrl-Z stay in the line",
+        {C::kOther, "FileArea B", E::kLf, "FileArea", 9, "B"},
+        {C::kKeyword, "  Download /b", E::kLf, "Download", 11, "/b"},
+        {C::kEnd, "  End Whatever", E::kLf, "End", 6, "Whatever"},
+        {C::kOther, "  Upload /c", E::kNone, "Upload", 9, "/c"}},
+       {{Dialect::kMaximus2, 1, 6, "A", {1, 2, 3, 4, 5, 6}, {"download=/a", "download=/b"}}}},
+      {"a block without End runs to the end of the file",
+       {{C::kHeader, "FileArea A", E::kLf, "FileArea", 9, "A"},
+        {C::kKeyword, "  Upload /a", E::kLf, "Upload", 9, "/a"},
+        {C::kOther, "Area B", E::kLf, "Area", 5, "B"}},
+       {{Dialect::kMaximus3, 1, 0, "A", {1, 2, 3}, {"upload=/a"}}}},
+      {"a lone CR and Ctrl-Z stay in the line; a NUL ends what Maximus reads of it",
        {{C::kHeader, "Area X\rY Z", E::kLf, "Area", 5, "X\rY Z"},
-        {C::kValue, std::string("  FileAccess No\0rmal", 20), E::kCrLf, "FileAccess", 13,
-         std::string("No\0rmal", 7)},
+        {C::kKeyword, std::string("  FileAccess No\0rmal", 20), E::kCrLf, "FileAccess", 13,
+         "No"},
         {C::kOther, "\x1a", E::kLf, "\x1a", 1, ""},
         {C::kOther, "\r", E::kCrLf, "\r", 1, ""},
         {C::kEnd, "End Area\x1a", E::kNone, "End", 4, "Area\x1a"}},
-       {{Dialect::kMaximus2, 1, 5, "X\rY", {1, 2, 3, 4, 5}, {std::string("access=No\0rmal", 14)}}}},
+       {{Dialect::kMaximus2, 1, 5, "X\rY", {1, 2, 3, 4, 5}, {"access=No"}}}},
       {"lines outside a block",
        {{C::kOther, "Download /", E::kLf, "Download", 9, "/"},
         {C::kOther, "End Area", E::kLf, "End", 4, "Area"},
@@ -210,20 +212,21 @@ TEST(ScannerTest, KeywordsAreReadInTheOpenBlocksDialect) {
   struct Case {
     std::string text;
     long line;
-    Keyword keyword;
+    KeywordId keyword;
     Dialect dialect;
   };
+  const KeywordId none = kNoKeyword;
   const std::vector<Case> cases = {
-      {"Download /\n", 1, Keyword::kDownload, Dialect::kMaximus3},
-      {"FileAccess x\n", 1, Keyword::kAccess, Dialect::kMaximus2},
-      {"End Area\n", 1, Keyword::kEnd, Dialect::kMaximus2},
-      {"Colour 3\n", 1, Keyword::kUnknown, Dialect::kMaximus3},
-      {"Area A\n  ACS x\n", 2, Keyword::kUnknown, Dialect::kMaximus2},
-      {"Area A\n  Desc x\n", 2, Keyword::kUnknown, Dialect::kMaximus2},
-      {"FileArea A\n  FileInfo x\n", 2, Keyword::kUnknown, Dialect::kMaximus3},
-      {"FileArea A\n  Description x\n", 2, Keyword::kInfo, Dialect::kMaximus3},
-      {"FileArea A\n  Area B\n", 2, Keyword::kArea, Dialect::kMaximus2},
-      {"Area A\nEnd\nDesc x\n", 3, Keyword::kInfo, Dialect::kMaximus3},
+      {"Download /\n", 1, 3, Dialect::kMaximus3},
+      {"FileAccess x\n", 1, 1, Dialect::kMaximus2},
+      {"End Area\n", 1, none, Dialect::kMaximus3},
+      {"Colour 3\n", 1, none, Dialect::kMaximus3},
+      {"Area A\n  ACS x\n", 2, none, Dialect::kMaximus2},
+      {"Area A\n  Desc x\n", 2, none, Dialect::kMaximus2},
+      {"FileArea A\n  FileInfo x\n", 2, none, Dialect::kMaximus3},
+      {"FileArea A\n  Description x\n", 2, 2, Dialect::kMaximus3},
+      {"FileArea A\n  Area B\n", 2, none, Dialect::kMaximus3},
+      {"Area A\nEnd\nDesc x\n", 3, 2, Dialect::kMaximus3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -232,6 +235,104 @@ TEST(ScannerTest, KeywordsAreReadInTheOpenBlocksDialect) {
     EXPECT_EQ(lines[c.line - 1].keyword, c.keyword);
     EXPECT_EQ(lines[c.line - 1].dialect, c.dialect);
   }
+}
+
+// What a line's statement is, as Maximus reads it: where it stops, its
+// words, and the value it stores.
+TEST(ScannerTest, StatementsAsMaximusReadsThem) {
+  struct Case {
+    std::string name;
+    std::string text;  // a file; the case's line is its last
+    ScanClass line_class;
+    ReadStop stop;
+    std::string word;
+    std::vector<std::string> args;
+    std::string value;
+    std::string stored;
+    bool glued;
+  };
+  const std::string in = "FileArea A\n";
+  const std::vector<Case> cases = {
+      {"a NUL ends the line", in + std::string("  Down\0load /bbs/files/", 23), C::kOther,
+       ReadStop::kNul, "Down", {}, "", "", false},
+      {"a NUL cuts the value", in + std::string("  Download /bbs\0/files/", 23), C::kKeyword,
+       ReadStop::kNul, "Download", {"/bbs"}, "/bbs", "/bbs", false},
+      {"a comment after a blank", in + "  Desc Games  % comment", C::kKeyword, ReadStop::kComment,
+       "Desc", {"Games"}, "Games", "Games  ", false},
+      {"a comment glued to a word", in + "  Desc 100% sure", C::kKeyword, ReadStop::kComment,
+       "Desc", {"100"}, "100", "100", true},
+      {"a comment glued to the keyword", in + "  ACS;x", C::kKeyword, ReadStop::kComment, "ACS",
+       {}, "", "", true},
+      {"an access level keeps its blanks", in + "  ACS Normal \t ", C::kKeyword,
+       ReadStop::kLineEnd, "ACS", {"Normal"}, "Normal", "Normal \t ", false},
+      {"a directory keeps its tabs, not its blanks", in + "  Upload files/c/ \t  ", C::kKeyword,
+       ReadStop::kLineEnd, "Upload", {"files/c/"}, "files/c/", "files/c/ \t", false},
+      {"a directory of blanks only", in + "  Download   ", C::kKeyword, ReadStop::kLineEnd,
+       "Download", {}, "", "", false},
+      {"the words of a Type line", in + "  Type Slow\tCD  Hidden", C::kKeyword,
+       ReadStop::kLineEnd, "Type", {"Slow", "CD", "Hidden"}, "Slow\tCD  Hidden",
+       "Slow\tCD  Hidden", false},
+      {"a header keeps ';' and '%'", "FileArea Games;x %y", C::kHeader, ReadStop::kLineEnd,
+       "FileArea", {"Games;x", "%y"}, "Games;x %y", "Games;x %y", false},
+      {"a top-level line of punctuation first", "# FileArea X", C::kComment, ReadStop::kLineEnd,
+       "", {}, "", "", false},
+      {"a top-level dash", "  -FileArea X", C::kComment, ReadStop::kLineEnd, "", {}, "", "",
+       false},
+      {"'#' in a block is no comment", in + "  #ACS x", C::kOther, ReadStop::kLineEnd, "#ACS",
+       {"x"}, "x", "x", false},
+      {"a block line is read in pieces of 119", in + "  Desc " + std::string(200, 'd'),
+       C::kKeyword, ReadStop::kPiece, "Desc", {std::string(112, 'd')}, std::string(112, 'd'),
+       std::string(112, 'd'), false},
+      {"a header is read in pieces of 254", "FileArea " + std::string(300, 'n'), C::kHeader,
+       ReadStop::kPiece, "FileArea", {std::string(245, 'n')}, std::string(245, 'n'),
+       std::string(245, 'n'), false},
+      {"a byte-order mark is part of the first word", "\xEF\xBB\xBF" "FileArea A", C::kOther,
+       ReadStop::kLineEnd, "\xEF\xBB\xBF" "FileArea", {"A"}, "A", "A", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ScannedLine> lines = ScanLines(c.text, 5);
+    ASSERT_FALSE(lines.empty());
+    const ScannedLine& line = lines.back();
+    EXPECT_EQ(line.line_class, c.line_class);
+    EXPECT_EQ(line.stop, c.stop);
+    EXPECT_EQ(line.Text(line.word), c.word);
+    std::vector<std::string> args;
+    for (const ByteRange& arg : line.args) args.emplace_back(line.Text(arg));
+    EXPECT_EQ(args, c.args);
+    EXPECT_EQ(line.Text(line.value), c.value);
+    EXPECT_EQ(line.Text(line.stored), c.stored);
+    EXPECT_EQ(line.comment_glued, c.glued);
+  }
+}
+
+TEST(ScannerTest, ANulEndedKeywordIsNoLineOfTheBlock) {
+  const std::string text = std::string("FileArea A\n  Down\0load /bbs/files/\nEnd\n", 38);
+  const std::vector<ScannedBlock> blocks = ScanBlocks(text);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_TRUE(blocks[0].LinesOf(3).empty());
+  EXPECT_EQ(blocks[0].end_line, 3);
+}
+
+TEST(ScannerTest, Maximus2StopsAtTheFirstCtrlZ) {
+  const std::string text = "Area A\n  Download /a\x1a/b\nEnd Area\nArea B\nEnd Area\n";
+  std::vector<ScannedLine> lines;
+  std::vector<ScannedBlock> blocks;
+  Scanner scanner = Scanner::FromString(
+      text, [&](ScannedBlock& block) { blocks.push_back(block); }, {Dialect::kMaximus2});
+  for (ScannedLine line; scanner.Next(line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1].stop, ReadStop::kCtrlZ);
+  EXPECT_EQ(lines[1].Text(lines[1].value), "/a");
+  for (size_t i = 2; i < lines.size(); ++i) EXPECT_EQ(lines[i].line_class, C::kPastEnd) << i;
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].end_line, 0);
+  ASSERT_EQ(blocks[0].LinesOf(3).size(), 1u);
+  EXPECT_EQ(blocks[0].LinesOf(3)[0].text, "/a");
+  // Maximus 3 reads on.
+  const std::vector<ScannedBlock> read_on = ScanBlocks(text);
+  ASSERT_EQ(read_on.size(), 2u);
+  EXPECT_EQ(read_on[0].LinesOf(3)[0].text, "/a\x1a/b");
 }
 
 TEST(ScannerTest, LinesLongerThanTheHeadHaveExactRanges) {
@@ -246,24 +347,21 @@ TEST(ScannerTest, LinesLongerThanTheHeadHaveExactRanges) {
     ASSERT_EQ(lines.size(), 3u);
     const ScannedLine& header = lines[0];
     EXPECT_EQ(header.line_class, ScanClass::kHeader);
-    EXPECT_EQ(header.value, (ByteRange{9, 9 + name.size() + 5}));
+    EXPECT_EQ(header.value, (ByteRange{9, kTopPiece}));
     EXPECT_EQ(header.bytes.end, 9 + name.size() + 13);
     EXPECT_EQ(header.head, text.substr(0, kScanHeadBytes));
-    EXPECT_FALSE(header.HeadHoldsAll(header.value));
-    EXPECT_EQ(header.Text(header.value), name.substr(0, kScanHeadBytes - 9));
+    EXPECT_EQ(header.stop, ReadStop::kPiece);
     const ScannedLine& info = lines[1];
     EXPECT_EQ(info.end, ScanEnd::kCrLf);
-    EXPECT_EQ(info.value, (ByteRange{header.next + 7, header.next + 7 + desc.size() + 2}));
-    EXPECT_EQ(info.bytes.end, info.value.end + 3);
+    EXPECT_EQ(info.value, (ByteRange{header.next + 7, header.next + kBlockPiece}));
+    EXPECT_EQ(info.bytes.end, header.next + 7 + desc.size() + 5);
     const ScannedLine& upload = lines[2];
-    EXPECT_EQ(upload.line_class, ScanClass::kOther);  // the word lies past the head
-    EXPECT_EQ(upload.word.begin, info.next + kScanHeadBytes + 5);
-    EXPECT_EQ(upload.value.size(), 1u);
-    EXPECT_EQ(upload.Text(upload.word), "");
+    EXPECT_EQ(upload.line_class, ScanClass::kEmpty);  // the word lies past the piece read
+    EXPECT_EQ(upload.stop, ReadStop::kPiece);
     ASSERT_EQ(blocks.size(), 1u);
-    EXPECT_EQ(blocks[0].name, name.substr(0, kScanHeadBytes - 9));
-    ASSERT_EQ(blocks[0].info.size(), 1u);
-    EXPECT_EQ(blocks[0].info[0].text.size(), kScanHeadBytes - 7);
+    EXPECT_EQ(blocks[0].name, name.substr(0, kTopPiece - 9));
+    ASSERT_EQ(blocks[0].LinesOf(2).size(), 1u);
+    EXPECT_EQ(blocks[0].LinesOf(2)[0].text.size(), kBlockPiece - 7);
   }
 }
 
@@ -274,7 +372,9 @@ TEST(ScannerTest, AHugeLineStreamsThroughBoundedMemory) {
   std::vector<ScannedBlock> blocks;
   const std::vector<ScannedLine> lines = ScanLines(text, text.size(), &blocks);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1].value.size(), huge);
+  EXPECT_EQ(lines[1].length(), huge + 7);
+  EXPECT_EQ(lines[1].value.size(), kBlockPiece - 7);
+  EXPECT_EQ(lines[2].line_class, ScanClass::kEnd);
   EXPECT_LT(allocation.bytes(), huge / 32);
 }
 

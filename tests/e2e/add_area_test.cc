@@ -611,9 +611,10 @@ TEST_F(AddAreaTest, YesAppendsTheBlockWithTheFilesOwnLineEnds) {
        "\n\nArea HELPME\n        FileAccess      Normal/Sysop\n\n"
        "        FileInfo        MENU2\n        Download        \\MAX\\FILE\\NEW\\\n"
        "        Upload          \\MAX\\FILE\\UP\\\nEnd Area\n"},
+      // Lone CRs end no line for Maximus: the file is one comment line.
       {"CR control file, its last line without an end",
-       "Area OLD\r        FileInfo        Old files\rEnd Area",
-       "Area OLD\r        FileInfo        Old files\rEnd Area"
+       "% OLD\r% Old files\r% areas",
+       "% OLD\r% Old files\r% areas"
        "\r\rArea HELPME\r        FileAccess      Normal/Sysop\r\r"
        "        FileInfo        MENU2\r        Download        \\MAX\\FILE\\NEW\\\r"
        "        Upload          \\MAX\\FILE\\UP\\\rEnd Area\r"},

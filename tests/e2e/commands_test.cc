@@ -79,7 +79,8 @@ TEST_F(CommandsTest, AddAppendsTheBlockAndPrintsIt) {
        "\n\nArea FILES\n        FileAccess      Normal/1C\n\n"
        "        FileInfo        New files: sorted\n        Download        " + dir +
            "\n        Upload          " + dir + "\nEnd Area\n"},
-      {"CR file with a Ctrl-Z, Maximus 2", {}, "Area OLD\rEnd Area\r\x1a",
+      // Lone CRs end no line for Maximus: a file of them holds one line.
+      {"CR file with a Ctrl-Z, Maximus 2", {}, "% OLD\r% areas\r\x1a",
        "\r\rArea FILES\r        FileAccess      Normal/1C\r\r"
        "        FileInfo        New files: sorted\r        Download        " + dir +
            "\r        Upload          " + dir + "\rEnd Area\r"},

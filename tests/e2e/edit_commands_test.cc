@@ -183,7 +183,7 @@ TEST_F(EditCommandsTest, NamesThatFindNoSingleWholeBlockAreRefusedWithTheirLines
   const std::string before =
       "Area A\r\nEnd Area\r\nArea Twice\r\nEnd Area\r\nArea twice\r\nEnd Area\r\n"
       "Area Doubled\r\n  FileAccess x\r\n  FileAccess y\r\nEnd Area\r\n"
-      "Area Open\r\n  FileAccess x\r\nArea Last\r\nEnd Area\r\n";
+      "Area Open\r\n  FileAccess x\r\nArea Last\r\n  FileInfo x\r\n";
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -197,6 +197,9 @@ TEST_F(EditCommandsTest, NamesThatFindNoSingleWholeBlockAreRefusedWithTheirLines
        "area doubled has more than one FileAccess line (lines 8 and 9)"},
       {{"set", "open", "--desc", "x"}, "area open (line 11) has no End line"},
       {{"remove", "Open"}, "area Open (line 11) has no End line"},
+      // A header inside an open block is no area: Maximus reads its lines
+      // as the open one's.
+      {{"set", "Last", "--desc", "x"}, "no area Last"},
       {{"set", "\x1b[2J", "--desc", "x"}, "no area \\x1b[2J"},
   };
   bbs_.WriteFile(kControlFile, before);
@@ -464,6 +467,8 @@ TEST_F(EditCommandsTest, AddSetAndRemoveSideBySideEachHaveTheirEffect) {
   EXPECT_TRUE(IsEachBlockOnce(now.substr(after.size()), added));
 }
 
+// Each value as Maximus stores it: an access level with the blank before
+// its comment, a directory with the "/" Maximus appends.
 TEST_F(EditCommandsTest, AreasPrintsOneTabSeparatedLineAnAreaWithItsBytesEscaped) {
   bbs_.WriteFile(kControlFile,
                  "% areas\r\n"
@@ -477,7 +482,7 @@ TEST_F(EditCommandsTest, AreasPrintsOneTabSeparatedLineAnAreaWithItsBytesEscaped
   EXPECT_EQ(result.status.code, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out,
-            "2\tFiles\tNormal/1C\tNew\\tand \\\\ old\\x1b[2Jé\tC:\\\\files\t\n"
+            "2\tFiles\tNormal/1C \tNew\\tand \\\\ old\\x1b[2Jé\tC:\\\\files/\t\n"
             "9\tdl.Games\tb\t\xe2\x94\x80 \\xc2\\x9b\\x7f\t\t\n"
             "15\tOpen\t\t\t\t\n");
 }
@@ -499,7 +504,7 @@ TEST_F(EditCommandsTest, AreasJsonReadsBackWithAJsonParser) {
   if (result.status.code == kToolMissing) GTEST_SKIP() << "no python3 on this machine";
   EXPECT_EQ(result.status.code, 0) << result.err;
   EXPECT_EQ(result.out,
-            "[1, \"Files\", \"Normal\", \"\\\"New\\\"\\t\\\\ \\u0001\\u00e9\", \"/f\", \"\"]\n"
+            "[1, \"Files\", \"Normal\", \"\\\"New\\\"\\t\\\\ \\u0001\\u00e9\", \"/f/\", \"\"]\n"
             "[8, \"dl.G\", null, null, null, null]\n");
 }
 
@@ -585,6 +590,37 @@ TEST_F(EditCommandsTest, NamesAreTheLengthsMaximusKeeps) {
             std::string::npos)
       << result.err;
   EXPECT_EQ(Run({"set", "in", "--name", std::string(58, 'n')}).status.code, 0);
+}
+
+}  // namespace
+}  // namespace varnock::e2e
+
+namespace varnock::e2e {
+namespace {
+
+// A line ends for Maximus at its first NUL: "Down<NUL>load" is the unknown
+// keyword "Down". The check, the listing of areas and set read it alike.
+TEST_F(EditCommandsTest, ANulEndsTheKeywordForEveryCommandAlike) {
+  bbs_.WriteConfig({"MAXVER=3"});
+  const std::string nul_line = std::string("  Down\0load /bbs/files/\n", 24);
+  const std::string before = "FileArea A\n  ACS Normal\n" + nul_line + "End FileArea\n";
+  bbs_.WriteFile(kControlFile, before);
+
+  const PipeResult check = Run({"check"});
+  EXPECT_EQ(check.status.code, kRefused) << check.err;
+  EXPECT_NE(check.out.find(":3: Maximus 3 does not know the keyword 'Down' in a file area"),
+            std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("no Download line"), std::string::npos) << check.out;
+
+  const PipeResult areas = Run({"areas"});
+  EXPECT_EQ(areas.status.code, 0) << areas.err;
+  EXPECT_EQ(areas.out, "1\tA\tNormal\t\t\t\n");
+
+  const PipeResult set = Run({"set", "A", "--download", dir_});
+  EXPECT_EQ(set.status.code, 0) << set.err;
+  EXPECT_EQ(ControlFile(), "FileArea A\n  ACS Normal\n" + nul_line + "  Download " + dir_ +
+                               "\nEnd FileArea\n");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "areas/area_block.h"
 #include "config/config.h"
 #include "console/console.h"
+#include "support/area_entries.h"
 #include "support/scripted_backend.h"
 #include "support/temp_dir.h"
 
@@ -278,7 +279,7 @@ TEST_F(AddAreaTest, StoresEachValueAsTyped) {
        {"FILES", "Normal/1C", "Misc", "d", "u"}},
       {"a level from the quick-choose list", 2, "1\rMENU\rdx\ry\rz\r",
        {"1", "Normal", "x", "y", "z"}},
-      {"all empty", 3, "\r\r\r\r\r", {}},
+      {"all empty", 3, "\r\r\r\r\r", EmptyFileEntry()},
       {"a 60-character description", 2, "2\rSysop\r" + kSixty + "\r/dl\r/ul\r",
        {"2", "Sysop", kSixty, "/dl", "/ul"}},
   };
@@ -320,9 +321,9 @@ TEST_F(AddAreaTest, OnlyYOrNAnswersTheQuestion) {
   };
   const std::vector<Case> cases = {
       {"N", std::nullopt, "N", false},
-      {"other keys, then n", "Area 0\r\n", "x\r\x1b" "1n", false},
+      {"other keys, then n", "Area 0\r\nEnd Area\r\n", "x\r\x1b" "1n", false},
       {"Y", std::nullopt, "Y", true},
-      {"other keys, then y", "Area 0\r\n", "x\r\x1b" "1y", true},
+      {"other keys, then y", "Area 0\r\nEnd Area\r\n", "x\r\x1b" "1y", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,10 +332,7 @@ TEST_F(AddAreaTest, OnlyYOrNAnswersTheQuestion) {
     backend_.sleeps.clear();
     console_.ClearScreen();
     const AreaEntry entry = {"FILES", "Normal", "", "/dl", "/ul"};  // no problem to show
-    for (AreaField field : {AreaField::kAreaName, AreaField::kAccessLevel, AreaField::kDescription,
-                            AreaField::kDownloadDir, AreaField::kUploadDir}) {
-      Answer(ValueOf(entry, field));
-    }
+    for (KeywordId id = 0; id <= kUploadId; ++id) Answer(*entry[id]);
     backend_.Press(ExtendedKey(scan::kF1));
     backend_.Type(c.keys);
 

@@ -10,6 +10,7 @@
 #include "base/fatal_error.h"
 #include "config/config.h"
 #include "console/console.h"
+#include "support/area_entries.h"
 #include "support/scripted_backend.h"
 #include "support/temp_dir.h"
 
@@ -74,7 +75,7 @@ TEST_F(BlockScreensTest, WritesTheDialectMaxverSelectsWithTheFilesLineEnds) {
     config_.MAXVER = static_cast<int16_t>(c.maxver);
     fs::remove(path_);
     if (c.before) WriteBytes(path_, *c.before);
-    WriteAreaBlock(console_, AreaEntry{}, config_);
+    WriteAreaBlock(console_, EmptyFileEntry(), config_);
     EXPECT_EQ(ReadBytes(path_), c.after);
   }
 }
@@ -91,14 +92,14 @@ TEST_F(BlockScreensTest, AppendsAtAFirstCtrlZWithOnlyPaddingAfterItElseAtTheEnd)
       {"missing file", std::nullopt, 0, block},
       {"last line without a line end", "Area 1\r\nEnd Area", 0, "Area 1\r\nEnd Area" + block},
       {"Ctrl-Z at the end", "Area 1\r\nEnd Area\r\n\x1A", 0, "Area 1\r\nEnd Area\r\n" + block},
-      {"Ctrl-Z and padding far from the end", "Area 1\r\n\x1A\r\n" + std::string(300, '\0'), 0,
-       "Area 1\r\n" + block},
-      {"Ctrl-Z 129 bytes from the end, text after it", "Area 1\r\n\x1A" + std::string(128, 'x'),
-       2, "Area 1\r\n\x1A" + std::string(128, 'x') + block},
-      {"several Ctrl-Z, text between", "Area 1\r\n\x1A\x1A" "abc\x1A", 2,
-       "Area 1\r\n\x1A\x1A" "abc\x1A" + block},
-      {"Ctrl-Z 128 bytes from the end, text after it", "Area 1\r\n\x1A" + std::string(127, 'x'),
-       2, "Area 1\r\n\x1A" + std::string(127, 'x') + block},
+      {"Ctrl-Z and padding far from the end", "Area 1\r\nEnd Area\r\n\x1A\r\n" + std::string(300, '\0'), 0,
+       "Area 1\r\nEnd Area\r\n" + block},
+      {"Ctrl-Z 129 bytes from the end, text after it", "Area 1\r\nEnd Area\r\n\x1A" + std::string(128, 'x'),
+       3, "Area 1\r\nEnd Area\r\n\x1A" + std::string(128, 'x') + block},
+      {"several Ctrl-Z, text between", "Area 1\r\nEnd Area\r\n\x1A\x1A" "abc\x1A", 2,
+       "Area 1\r\nEnd Area\r\n\x1A\x1A" "abc\x1A" + block},
+      {"Ctrl-Z 128 bytes from the end, text after it", "Area 1\r\nEnd Area\r\n\x1A" + std::string(127, 'x'),
+       3, "Area 1\r\nEnd Area\r\n\x1A" + std::string(127, 'x') + block},
       {"Ctrl-Z as the first byte, text after it", "\x1A" + std::string(127, 'x'), 1,
        "\x1A" + std::string(127, 'x') + block},
   };
@@ -107,8 +108,8 @@ TEST_F(BlockScreensTest, AppendsAtAFirstCtrlZWithOnlyPaddingAfterItElseAtTheEnd)
     fs::remove(path_);
     if (c.before) WriteBytes(path_, *c.before);
     Accepted accepted;
-    if (c.ctrl_z_line != 0) accepted.shown = {CtrlZProblem(c.ctrl_z_line)};
-    EXPECT_TRUE(WriteAreaBlock(console_, AreaEntry{}, config_, accepted));
+    if (c.ctrl_z_line != 0) accepted.shown = {FindingCode::kCtrlZText};
+    EXPECT_TRUE(WriteAreaBlock(console_, EmptyFileEntry(), config_, accepted));
     EXPECT_EQ(ReadBytes(path_), c.after);
   }
 }
@@ -123,13 +124,17 @@ TEST_F(BlockScreensTest, AProblemFoundUnderTheLockWritesNothingAndWaitsForAKey) 
   const std::vector<Case> cases = {
       {"the name in the file", "; areas\r\nArea files\r\nEnd Area\r\n", {"FILES", "", "", "", ""},
        {"area name is already in the control file (line 2): callers reach only the first"}},
-      {"a Ctrl-Z with text after it", "Area A\r\n\x1A" "Area B\r\n", {},
-       {"the control file holds a Ctrl-Z on line 2 with text after it: Maximus 2 stops reading "
+      {"a Ctrl-Z with text after it", "Area A\r\nEnd Area\r\n\x1A" "Area B\r\n",
+       EmptyFileEntry(),
+       {"the control file holds a Ctrl-Z on line 3 with text after it: Maximus 2 stops reading "
         "there"}},
-      {"both", "Area A\r\nArea B\r\n\x1A\r\nArea C\r\n", {"b", "", "", "", ""},
-       {"area name is already in the control file (line 2): callers reach only the first",
-        "the control file holds a Ctrl-Z on line 3 with text after it: Maximus 2 stops reading "
+      {"both", "Area A\r\nEnd Area\r\nArea B\r\nEnd Area\r\n\x1A\r\nArea C\r\n",
+       {"b", "", "", "", ""},
+       {"area name is already in the control file (line 3): callers reach only the first",
+        "the control file holds a Ctrl-Z on line 5 with text after it: Maximus 2 stops reading "
         "there"}},
+      {"an area open at the end", "Area A\r\n  FileAccess Normal\r\n", EmptyFileEntry(),
+       {"area A (line 1) has no End line: Maximus would read the new area as part of it"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,7 +163,7 @@ TEST_F(BlockScreensTest, AProblemFoundUnderTheLockWritesNothingAndWaitsForAKey) 
 
 TEST_F(BlockScreensTest, WriteReportsProgressAndPauses) {
   console_.PrintText("Is this correct ? (Y or N) ");
-  WriteAreaBlock(console_, AreaEntry{}, config_);
+  WriteAreaBlock(console_, EmptyFileEntry(), config_);
   EXPECT_EQ(console_.screen().RowText(1), "Is this correct ? (Y or N)");
   EXPECT_EQ(console_.screen().RowText(2), "Please wait ........");
   EXPECT_EQ(console_.screen().RowText(3), "All Done!!!!");
@@ -169,7 +174,7 @@ TEST_F(BlockScreensTest, WriteReportsProgressAndPauses) {
 TEST_F(BlockScreensTest, MissingDirectoryStopsAfterPleaseWait) {
   config_.MAXDIR = dir_.Path("NOSUCH/");
   try {
-    WriteAreaBlock(console_, AreaEntry{}, config_);
+    WriteAreaBlock(console_, EmptyFileEntry(), config_);
     FAIL() << "no error";
   } catch (const FatalError& error) {
     EXPECT_EQ(error.number(), error::kPathNotFound);

@@ -1,4 +1,4 @@
-#include "areas/area_append.h"
+#include "areas/control_session.h"
 
 #include <sys/stat.h>
 
@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "areas/area_block.h"
 #include "areas/area_rules.h"
 #include "base/fatal_error.h"
+#include "support/area_entries.h"
 #include "support/config_values.h"
 #include "support/temp_dir.h"
 
@@ -20,12 +22,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const AreaEntry kArea = {"FILES", "Normal", "New files", "/srv/dl", "/srv/ul"};
+const AreaEntry kArea = FileEntry("FILES", "Normal", "New files", "/srv/dl", "/srv/ul");
+
+// What an add asks of the session: the problems accepted, and whether it
+// only plans.
+struct AppendOptions {
+  Accepted accepted;
+  bool dry_run = false;
+};
+
+struct AppendOutcome {
+  std::vector<Finding> problems;
+  std::string text;
+};
+
+// An add as the commands make it: the session opened (nothing created on a
+// dry run), the block planned and, unless refused or a dry run, appended.
+AppendOutcome AppendArea(const AreaEntry& entry, const Config& config,
+                         const AppendOptions& options) {
+  ControlSession session({config.ControlFilePath(), DialectOf(config.MAXVER)},
+                         options.dry_run ? LockedFile::Create::kNever
+                                         : LockedFile::Create::kIfMissing);
+  const AddPlan plan = session.PlanAdd(entry, options.accepted);
+  if (plan.problems.empty() && !options.dry_run) session.Append(plan);
+  return {plan.problems, plan.problems.empty() ? plan.text : std::string()};
+}
 
 class AreaAppendTest : public testing::Test {
  protected:
   // The options accepting every problem when all, else those shown.
-  static AppendOptions Accepting(bool all, std::vector<std::string> shown = {}) {
+  static AppendOptions Accepting(bool all, std::vector<FindingCode> shown = {}) {
     AppendOptions options;
     options.accepted.all = all;
     options.accepted.shown = std::move(shown);
@@ -75,7 +101,8 @@ TEST_F(AreaAppendTest, ACtrlZWithTextAfterItIsWrittenPastOnlyWhenAccepted) {
         EXPECT_TRUE(outcome.problems.empty());
         EXPECT_EQ(ReadBytes(path_), c.before + block) << "every old byte kept";
       } else {
-        EXPECT_EQ(outcome.problems, std::vector<std::string>{CtrlZProblem(c.ctrl_z_line)});
+        ASSERT_EQ(CodesOf(outcome.problems), std::vector{FindingCode::kCtrlZText});
+        EXPECT_EQ(outcome.problems[0].values, std::vector{std::to_string(c.ctrl_z_line)});
         EXPECT_EQ(ReadBytes(path_), c.before) << "refused: not a byte changed";
       }
     }
@@ -92,9 +119,10 @@ TEST_F(AreaAppendTest, TheNameIsLookedForAgainInTheLockedFile) {
   const std::vector<Case> cases = {
       {"nothing accepted", Accepting(false), false},
       {"forced", Accepting(true), true},
-      {"the same problem shown", Accepting(false, {DuplicateNameProblem(2)}), true},
-      {"the name shown at another line", Accepting(false, {DuplicateNameProblem(7)}), false},
-      {"another problem shown", Accepting(false, {CtrlZProblem(2)}), false},
+      // What was shown before the lock does not count: the name may have
+      // been added meanwhile.
+      {"the name shown taken", Accepting(false, {FindingCode::kNameTaken}), false},
+      {"another problem shown", Accepting(false, {FindingCode::kCtrlZText}), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,7 +132,7 @@ TEST_F(AreaAppendTest, TheNameIsLookedForAgainInTheLockedFile) {
       EXPECT_TRUE(outcome.problems.empty());
       EXPECT_EQ(ReadBytes(path_), before + outcome.text);
     } else {
-      EXPECT_EQ(outcome.problems, std::vector<std::string>{DuplicateNameProblem(2)});
+      EXPECT_EQ(outcome.problems, std::vector{NameTakenFinding(2)});
       EXPECT_EQ(ReadBytes(path_), before);
     }
   }
@@ -134,7 +162,7 @@ TEST_F(AreaAppendTest, TheLineEndComesFromTheBlocksNeighbour) {
       // Maximus 3 would read a block of lone CRs as part of the line before.
       {"Maximus 3, a lone CR last", 3, "FileArea A\nEnd FileArea\r", LineEnd::kLf},
       {"Maximus 3, lone CRs only", 3, "; a\r; b\r", LineEnd::kLf},
-      {"Maximus 2, lone CRs", 2, "Area A\rEnd Area\r", LineEnd::kCr},
+      {"Maximus 2, lone CRs", 2, "% a\r% b\r", LineEnd::kCr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,9 +175,9 @@ TEST_F(AreaAppendTest, TheLineEndComesFromTheBlocksNeighbour) {
 }
 
 TEST_F(AreaAppendTest, WithoutAnUploadLineTheBlockHasNone) {
-  AppendOptions options = Accepting(false);
-  options.upload = UploadLine::kLeftOut;
-  const AppendOutcome outcome = AppendArea(kArea, config_, options);
+  AreaEntry area = kArea;
+  area[kUploadId].reset();
+  const AppendOutcome outcome = AppendArea(area, config_, Accepting(false));
   EXPECT_EQ(outcome.text,
             "\r\n\r\nArea FILES\r\n        FileAccess      Normal\r\n\r\n"
             "        FileInfo        New files\r\n        Download        /srv/dl\r\nEnd Area\r\n");
@@ -214,25 +242,34 @@ TEST_F(AreaAppendTest, ADryRunPlansTheBlockTheAppendWouldWrite) {
   }
 }
 
-TEST_F(AreaAppendTest, ControlFileProblemReadsWithoutTheLock) {
+TEST_F(AreaAppendTest, ControlFileProblemsReadWithoutTheLock) {
   struct Case {
     std::optional<std::string> before;
-    std::string problem;
+    long ctrl_z_line;  // 0: no problem
   };
   const std::vector<Case> cases = {
-      {std::nullopt, ""},
-      {"Area A\r\n", ""},
-      {"Area A\r\n\x1A\x1A\r\n", ""},
-      {"Area A\r\nEnd Area\r\n\x1A" "Area B\r\n", CtrlZProblem(3)},
-      {"\x1A;", CtrlZProblem(1)},
+      {std::nullopt, 0},
+      {"Area A\r\n", 0},
+      {"Area A\r\n\x1A\x1A\r\n", 0},
+      {"Area A\r\nEnd Area\r\n\x1A" "Area B\r\n", 3},
+      {"\x1A;", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before.value_or("no file"));
     fs::remove(path_);
     if (c.before) WriteBytes(path_, *c.before);
-    EXPECT_EQ(ControlFileProblem(config_), c.problem);
+    const std::vector<Finding> problems =
+        ControlFileProblems({config_.ControlFilePath(), DialectOf(config_.MAXVER)});
+    if (c.ctrl_z_line == 0) {
+      EXPECT_TRUE(problems.empty());
+    } else {
+      ASSERT_EQ(CodesOf(problems), std::vector{FindingCode::kCtrlZText});
+      EXPECT_EQ(problems[0].values, std::vector{std::to_string(c.ctrl_z_line)});
+    }
   }
-  EXPECT_EQ(CtrlZProblem(3),
+  Finding ctrl_z{FindingCode::kCtrlZText, Severity::kProblem, 0, kNoKeyword, Dialect::kMaximus3,
+                 {"3"}};
+  EXPECT_EQ(MessageOf(ctrl_z),
             "the control file holds a Ctrl-Z on line 3 with text after it: Maximus 2 stops "
             "reading there");
 }

@@ -1,0 +1,68 @@
+#ifndef VARNOCK_AREAS_CHECK_STRUCTURE_H_
+#define VARNOCK_AREAS_CHECK_STRUCTURE_H_
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "areas/check_bytes.h"
+#include "areas/check_rules.h"
+#include "areas/check_sink.h"
+#include "areas/control_kind.h"
+#include "areas/scanner.h"
+#include "config/config.h"
+
+namespace varnock {
+
+// The findings of a file's structure as the scanner reads it: blocks and
+// their End lines, headers inside an open block, keywords of the other
+// dialect and (for Maximus 3) unknown ones, divisions, names used twice,
+// the lines a block lacks. Each keyword line of a block goes to the rules.
+class StructureCheck {
+ public:
+  StructureCheck(const Config& config, FindingSink& sink, KeywordRules& rules);
+
+  // Whether line is passed over as a line of a block whose header Maximus
+  // does not see (glued to a Ctrl-Z or a byte-order mark): up to the next
+  // header, and its End line.
+  bool PassesOver(const ScannedLine& line);
+  // A line read, as its bytes leave its words (read); depth: the
+  // divisions open before it, division their names after it.
+  void Line(const ScannedLine& line, LineRead read, long depth, const std::string& division);
+  // At the end of the file, with depth divisions open.
+  void End(long depth);
+
+ private:
+  void Header(const ScannedLine& line, const std::string& division);
+  void EndLine(const ScannedLine& line);
+  void BlockWord(const ScannedLine& line);
+  void TopWord(const ScannedLine& line);
+  void Division(const ScannedLine& line, long depth);
+  void Keyword(const ScannedLine& line, const ControlKind& kind, KeywordId id);
+  void ForeignEnd(const ScannedLine& line);
+  void Foreign(const ScannedLine& line, std::string_view written);
+  void MissingLines();
+
+  const Config& config_;
+  const Dialect dialect_;
+  const ControlKind& kind_;   // of the file's dialect
+  const ControlKind& other_;  // of the other one
+  FindingSink& sink_;
+  KeywordRules& rules_;
+  // The area names seen so far, each as Maximus compares names (its first
+  // 63 bytes in upper case), with the line of the first area that has it.
+  std::unordered_map<std::string, long> names_;
+  // The open area: its header's line (0 when none is open) and which of
+  // the file dialect's keywords it has a line of.
+  long area_line_ = 0;
+  std::vector<bool> seen_;
+  bool seen_area_ = false;
+  long first_text_line_ = 0;  // neither empty nor a comment
+  long division_line_ = 0;    // the outermost open division
+  bool hidden_ = false;       // in a block whose header Maximus does not see
+};
+
+}  // namespace varnock
+
+#endif  // VARNOCK_AREAS_CHECK_STRUCTURE_H_

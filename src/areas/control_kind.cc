@@ -1,0 +1,176 @@
+#include "areas/control_kind.h"
+
+#include <array>
+
+#include "base/text.h"
+
+namespace varnock {
+namespace {
+
+// The words of a Type line.
+constexpr std::string_view kTypeWords[] = {
+    "Slow",     "Staged",   "NoNew",     "CD",   "Hidden", "DateAuto", "DateManual",
+    "DateList", "FreeTime", "FreeSize", "FreeBytes", "Free", "NoIndex"};
+
+// Maximus's option names, which an Override names.
+constexpr std::string_view kOptionNames[] = {
+    "chat_cb", "chat_page", "chat_pvt", "chat_toggle", "chg_alias", "chg_archiver", "chg_city",
+    "chg_clear", "chg_editor", "chg_fsr", "chg_help", "chg_hotkeys", "chg_ibm", "chg_language",
+    "chg_length", "chg_more", "chg_nulls", "chg_password", "chg_phone", "chg_protocol",
+    "chg_realname", "chg_rip", "chg_tabs", "chg_userlist", "chg_video", "chg_width",
+    "clear_stacked", "climax", "cls", "display_file", "display_menu", "edit_abort",
+    "edit_continue", "edit_delete", "edit_edit", "edit_from", "edit_handling", "edit_insert",
+    "edit_list", "edit_quote", "edit_save", "edit_subj", "edit_to", "file", "file_area",
+    "file_contents", "file_download", "file_hurl", "file_kill", "file_locate", "file_newfiles",
+    "file_override", "file_raw", "file_tag", "file_titles", "file_upload", "file_view",
+    "goodbye", "if", "key_poke", "leave_comment", "link_menu", "menupath", "message", "mex",
+    "msg_area", "msg_browse", "msg_change", "msg_checkmail", "msg_current",
+    "msg_download_attach", "msg_edit_user", "msg_enter", "msg_forward", "msg_hurl",
+    "msg_inquire", "msg_kill", "msg_kludges", "msg_list", "msg_reply", "msg_reply_area",
+    "msg_restrict", "msg_scan", "msg_tag", "msg_track", "msg_unreceive", "msg_upload",
+    "msg_upload_qwk", "msg_xport", "other", "press_enter", "read_diskfile", "read_individual",
+    "read_next", "read_nonstop", "read_original", "read_previous", "read_reply", "return",
+    "same_direction", "user_editor", "userlist", "version", "who_is_on", "xtern_chain",
+    "xtern_concur", "xtern_dos", "xtern_erlvl", "xtern_os2", "xtern_run", "xtern_shell",
+    "yell"};
+
+constexpr KeywordRow Row(std::string_view word, Takes takes, LineClass line_class) {
+  KeywordRow row{};
+  row.word = word;
+  row.takes = takes;
+  row.line_class = line_class;
+  row.keeps_blanks = takes == Takes::kAccessLevel || takes == Takes::kText || takes == Takes::kFile;
+  return row;
+}
+
+// A row the add writes and the scripted commands take.
+constexpr KeywordRow Asked(KeywordRow row, std::string_view field, std::string_view option,
+                           std::string_view json_key, std::string_view prompt, int colour) {
+  row.field = field;
+  row.option = option;
+  row.json_key = json_key;
+  row.prompt = prompt;
+  row.prompt_colour = colour;
+  return row;
+}
+
+constexpr KeywordRow Missing(KeywordRow row, Absent missing, Absent empty) {
+  row.missing = missing;
+  row.empty = empty;
+  return row;
+}
+
+constexpr KeywordRow Alias(KeywordRow row, std::string_view alias) {
+  row.alias = alias;
+  return row;
+}
+
+constexpr KeywordRow Words(KeywordRow row, size_t words, std::span<const std::string_view> set) {
+  row.words = words;
+  row.word_set = set;
+  return row;
+}
+
+constexpr KeywordRow Field(KeywordRow row, std::string_view field) {
+  row.field = field;
+  return row;
+}
+
+constexpr KeywordRow EmptyLineBefore(KeywordRow row) {
+  row.empty_line_before = true;
+  return row;
+}
+
+constexpr KeywordRow EmptyRemoves(KeywordRow row) {
+  row.empty_removes = true;
+  return row;
+}
+
+// The five values every file area has, with dialect's words.
+constexpr KeywordRow Header(std::string_view word) {
+  return Asked(Row(word, Takes::kName, LineClass::kArea), "area name", "--name", "name",
+               "Enter An Area Number (Name)       : ", 1);
+}
+constexpr KeywordRow Access(std::string_view word) {
+  return Missing(Asked(Row(word, Takes::kAccessLevel, LineClass::kFileAccess), "access level",
+                       "--access", "access", "Enter Access Level To Access Area : ", 2),
+                 Absent::kEveryCaller, Absent::kEveryCaller);
+}
+constexpr KeywordRow Info(std::string_view word) {
+  return EmptyLineBefore(Asked(Row(word, Takes::kText, LineClass::kFileInfo), "description",
+                               "--desc", "desc", "Enter Name For File Area          : ", 3));
+}
+constexpr KeywordRow kDownload =
+    Missing(Asked(Row("Download", Takes::kDirectory, LineClass::kDownload), "download directory",
+                  "--download", "download", "Enter Download Directory          : ", 4),
+            Absent::kAreaAbsent, Absent::kAreaAbsent);
+constexpr KeywordRow kUpload = EmptyRemoves(
+    Missing(Asked(Row("Upload", Takes::kDirectory, LineClass::kUpload), "upload directory",
+                  "--upload", "upload", "Enter Upload Directory            : ", 5),
+            Absent::kNoUploads, Absent::kNoUploads));
+
+constexpr std::array<KeywordRow, 5> kMaximus2Rows = {
+    Header("Area"), Access("FileAccess"), Info("FileInfo"), kDownload, kUpload};
+
+constexpr std::array<KeywordRow, 11> kMaximus3Rows = {
+    Header("FileArea"),
+    Access("ACS"),
+    Alias(Info("Desc"), "Description"),
+    kDownload,
+    kUpload,
+    Field(Row("FileList", Takes::kFile, LineClass::kOther), "file list"),
+    Field(Words(Row("Barricade", Takes::kWords, LineClass::kOther), 2, {}), "barricade"),
+    Field(Words(Row("MenuName", Takes::kWords, LineClass::kOther), 2, {}), "menu name"),
+    Field(Words(Row("Override", Takes::kOverride, LineClass::kOther), 4, kOptionNames),
+          "override"),
+    Field(Words(Row("Type", Takes::kWordSet, LineClass::kOther), 0, kTypeWords), "area type"),
+    Field(Alias(Row("App", Takes::kAnything, LineClass::kOther), "Application"),
+          "application data"),
+};
+
+constexpr ControlKind kFileAreas2 = {AreaKind::kFile, Dialect::kMaximus2, "End Area", "", "",
+                                     kMaximus2Rows};
+constexpr ControlKind kFileAreas3 = {AreaKind::kFile,     Dialect::kMaximus3,
+                                     "End FileArea",      "FileDivisionBegin",
+                                     "FileDivisionEnd",   kMaximus3Rows};
+
+}  // namespace
+
+Dialect DialectOf(int maxver) { return maxver < 3 ? Dialect::kMaximus2 : Dialect::kMaximus3; }
+
+Dialect OtherDialect(Dialect dialect) {
+  return dialect == Dialect::kMaximus2 ? Dialect::kMaximus3 : Dialect::kMaximus2;
+}
+
+int VersionOf(Dialect dialect) { return dialect == Dialect::kMaximus2 ? 2 : 3; }
+
+KeywordId ControlKind::Find(std::string_view word) const {
+  for (KeywordId id = 0; id < size(); ++id) {
+    const KeywordRow& row = rows[id];
+    if (EqualsIgnoringCase(word, row.word) ||
+        (!row.alias.empty() && EqualsIgnoringCase(word, row.alias))) {
+      return id;
+    }
+  }
+  return kNoKeyword;
+}
+
+KeywordId ControlKind::FindOption(std::string_view option) const {
+  for (KeywordId id = 0; id < size(); ++id) {
+    if (!rows[id].option.empty() && rows[id].option == option) return id;
+  }
+  return kNoKeyword;
+}
+
+KeywordId ControlKind::FindTakes(Takes takes) const {
+  for (KeywordId id = 0; id < size(); ++id) {
+    if (rows[id].takes == takes) return id;
+  }
+  return kNoKeyword;
+}
+
+const ControlKind& FileAreas(Dialect dialect) {
+  return dialect == Dialect::kMaximus2 ? kFileAreas2 : kFileAreas3;
+}
+
+}  // namespace varnock

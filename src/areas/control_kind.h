@@ -1,0 +1,111 @@
+#ifndef VARNOCK_AREAS_CONTROL_KIND_H_
+#define VARNOCK_AREAS_CONTROL_KIND_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace varnock {
+
+// The version of Maximus a control file is written for: Maximus 2 ("Area
+// ...", "End Area", files from DOS) or Maximus 3 ("FileArea ...").
+enum class Dialect { kMaximus2, kMaximus3 };
+
+// MAXVER below 3 selects Maximus 2, any other value Maximus 3.
+Dialect DialectOf(int maxver);
+Dialect OtherDialect(Dialect dialect);
+int VersionOf(Dialect dialect);
+
+// Which control file: the file areas (FILEAREA.CTL).
+enum class AreaKind { kFile };
+
+// What a keyword's value is, for the rules that judge it.
+enum class Takes {
+  kName,         // the area's name: the header's first word
+  kAccessLevel,  // an access level expression, to the end of the line
+  kText,         // text to the end of the line
+  kDirectory,    // a directory: Maximus appends a "/" and drops trailing blanks
+  kFile,         // a file: stored as typed, trailing blanks kept
+  kWordSet,      // words from the row's set (Type)
+  kWords,        // a number of words (Barricade, MenuName)
+  kOverride,     // a menu, an option name from the row's set, an access level, a letter
+  kAnything,     // any words or none; nothing is stored (App)
+};
+
+// What Maximus makes of a block without the keyword's line, or of the line
+// with no value after the keyword.
+enum class Absent {
+  kNothing,     // stored empty, no harm
+  kEveryCaller, // an access level: every caller gets in (a warning)
+  kAreaAbsent,  // no caller ever sees the area (a problem)
+  kNoUploads,   // the area takes no uploads: a read-only area, no finding
+};
+
+// The classes the listings colour lines by; each has a colour of the
+// settings (ColourOf).
+enum class LineClass { kComment = 1, kArea, kFileAccess, kFileInfo, kDownload, kUpload, kAreaEnd, kOther };
+
+// One keyword of an area block, as data: the words Maximus takes for it,
+// what its value is, and how the program shows and asks for it.
+struct KeywordRow {
+  std::string_view word;   // as a block writes it ("ACS")
+  std::string_view alias;  // another spelling Maximus takes ("Description"), or empty
+  Takes takes;
+  Absent missing;     // no line of it in the block
+  Absent empty;       // the line with nothing (or only blanks) after the keyword
+  // Whether Maximus keeps trailing blanks of the value (an access level, a
+  // description, a file list); a directory loses its blanks but keeps tabs.
+  bool keeps_blanks;
+  // For kWords: how many words Maximus reads; fewer is a problem, more are
+  // ignored. For kWordSet and kOverride: the words it knows.
+  size_t words;
+  std::span<const std::string_view> word_set;
+  LineClass line_class;           // in the listings
+  std::string_view field;         // what a sysop calls the value: "access level"
+  std::string_view option;        // the scripted commands' option, or empty
+  std::string_view json_key;      // the key of `areas --json`, or empty
+  std::string_view prompt;        // the dialogue's prompt, or empty where it does not ask
+  int prompt_colour;              // the prompt's colour
+  bool empty_line_before;         // the block the add writes has an empty line before it
+  // Whether an empty value given to the scripted commands removes the line
+  // (an Upload line: an area without one takes no uploads).
+  bool empty_removes;
+};
+
+// Where a keyword stands in its kind's rows; kNoKeyword for none.
+using KeywordId = uint8_t;
+inline constexpr KeywordId kNoKeyword = 0xFF;
+// The row of the header, whose value is the area's name.
+inline constexpr KeywordId kNameKeyword = 0;
+
+// One kind of control file in one dialect: the words of its structure and a
+// row for each keyword of its blocks, the header first.
+struct ControlKind {
+  AreaKind kind;
+  Dialect dialect;
+  std::string_view end;             // the last line of a block ("End FileArea")
+  std::string_view division_begin;  // empty where the dialect has no divisions
+  std::string_view division_end;
+  std::span<const KeywordRow> rows;
+
+  const KeywordRow& operator[](KeywordId id) const { return rows[id]; }
+  KeywordId size() const { return static_cast<KeywordId>(rows.size()); }
+  const KeywordRow& header() const { return rows[kNameKeyword]; }
+  // The row whose word or alias is word, in any case; kNoKeyword for none.
+  KeywordId Find(std::string_view word) const;
+  // The row of an option ("--access"); kNoKeyword for none.
+  KeywordId FindOption(std::string_view option) const;
+  // The first row that takes takes; kNoKeyword for none.
+  KeywordId FindTakes(Takes takes) const;
+};
+
+// The file areas in dialect.
+const ControlKind& FileAreas(Dialect dialect);
+
+// "End": the first word of every line that ends a block.
+inline constexpr std::string_view kEndWord = "End";
+
+}  // namespace varnock
+
+#endif  // VARNOCK_AREAS_CONTROL_KIND_H_

@@ -1,0 +1,126 @@
+#ifndef VARNOCK_AREAS_CONTROL_SESSION_H_
+#define VARNOCK_AREAS_CONTROL_SESSION_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "areas/area_edit.h"
+#include "areas/area_values.h"
+#include "areas/control_kind.h"
+#include "areas/findings.h"
+#include "areas/scanner.h"
+#include "files/append.h"
+#include "files/locked_file.h"
+
+namespace varnock {
+
+// What the areas layer takes from the settings for one control file.
+struct ControlFile {
+  std::string path;  // as the settings name it, not yet mapped
+  Dialect dialect = Dialect::kMaximus3;
+};
+
+// The control file's own problem for an append, read without the lock: a
+// Ctrl-Z with text after it. None when there is none, and when the file is
+// missing or cannot be read (the append reports its own error).
+std::vector<Finding> ControlFileProblems(const ControlFile& control);
+
+// The problems a change writes in spite of: those the sysop was shown and
+// answered Y to, or all of them (--force). A name found taken under the
+// lock is never covered by what was shown: it refuses.
+struct Accepted {
+  bool all = false;
+  std::vector<FindingCode> shown;
+
+  bool Covers(const Finding& finding) const;
+};
+
+// A new area's block, planned under the lock: the problems that keep it
+// out (none: it may be written), and its bytes and place.
+struct AddPlan {
+  std::vector<Finding> problems;
+  off_t offset = 0;
+  std::string text;
+};
+
+// A change of one area's block, planned under the lock: why there is none
+// to make (refusal: no such area, ...), else the block, the splices and
+// the changed lines, the problems of the new values, and the new text.
+// Every plan is read again as Maximus reads it: one that would change
+// another area has that as a problem no acceptance covers.
+struct EditPlan {
+  std::string refusal;
+  const ScannedBlock* block = nullptr;
+  BlockEdit edit;
+  std::vector<Finding> problems;
+  std::string new_text;
+  // Whether the new text differs from the old: else nothing needs writing.
+  bool changes() const { return !edit.splices.empty(); }
+};
+
+// One change of a control file: the file opened locked (LockedFile; with
+// Create::kNever nothing is created), read whole and scanned once (blocks,
+// the append point, the line end there). Plans are made from what was read
+// and committed through the locked append or the atomic replace. A file
+// error throws FatalError as the open, the read or the write gives it.
+class ControlSession {
+ public:
+  ControlSession(const ControlFile& control, LockedFile::Create create);
+
+  LockedFile& file() { return file_; }
+  const LockedFile& file() const { return file_; }
+  const std::string& text() const { return text_; }
+  const std::vector<ScannedBlock>& blocks() const { return blocks_; }
+  // The kind a new block is written in.
+  const ControlKind& kind() const { return FileAreas(dialect_); }
+
+  // The line of the first header whose name is name (SameAreaName), 0 when
+  // there is none or name is empty.
+  long LineOfName(std::string_view name) const;
+
+  // The block of entry appended at the append point with the line end
+  // there (NewFileLineEnd where the file holds none), or the problems that
+  // accepted does not cover: the name taken, a Ctrl-Z with text after it.
+  AddPlan PlanAdd(const AreaEntry& entry, const Accepted& accepted) const;
+  // Writes the plan's block in place. Finishes the session.
+  void Append(const AddPlan& plan);
+
+  // The full name of the divisions open at the end of the file, empty when
+  // none is.
+  const std::string& open_division() const { return open_division_; }
+
+  // The change of the block of the area name to the values of changes
+  // (PlanSet), with the rule set's problems of each changed line: the value
+  // by itself, the line's length, and a new name another area has already
+  // (by full name, division included).
+  EditPlan PlanSet(std::string_view name, const AreaChanges& changes) const;
+  // The removal of the block of the area name (PlanRemove).
+  EditPlan PlanRemove(std::string_view name) const;
+  // Puts new_text in place of the file by the atomic replace. Finishes the
+  // session.
+  void Replace(const std::string& new_text);
+  // The change from the text read to new_text as `diff -u` shows it,
+  // labelled with label.
+  std::string Diff(const std::string& new_text, const std::string& label) const;
+
+ private:
+  Dialect dialect_;
+  LockedFile file_;
+  std::string text_;
+  std::vector<ScannedBlock> blocks_;
+  AppendPoint point_;
+  std::string open_division_;
+
+  // The first area but the changed one that new_text reads otherwise than
+  // the text read (its full name, its bytes), as a problem; changed_old is
+  // the index of the block changed or removed, changed_new that of the
+  // block changed or added in new_text (npos for none).
+  std::optional<Finding> OtherAreaChange(std::string_view new_text, size_t changed_old,
+                                         size_t changed_new) const;
+};
+
+}  // namespace varnock
+
+#endif  // VARNOCK_AREAS_CONTROL_SESSION_H_
