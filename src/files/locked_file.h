@@ -28,12 +28,18 @@ constexpr std::chrono::milliseconds kLockWait{5000};
 // writer sees the name gone and makes the file anew).
 //
 // Readers take no lock: a check or a listing never holds a writer back.
+//
+// Its three jobs are three sources: the lock (opening, locking, reading:
+// locked_file.cc), the in-place write (in_place_write.cc) and the atomic
+// replace (atomic_replace.cc).
 class LockedFile {
  public:
   enum class Create {
     kIfMissing,  // create the file when it is missing (an append)
     kNever,      // a missing file is an empty one; nothing is created (a dry run)
   };
+
+  // The lock.
 
   // Opens host_path (already mapped with MapPath) for reading and writing,
   // locked. Only a writable regular file opens. Throws FatalError: "Path
@@ -64,6 +70,8 @@ class LockedFile {
   // where the file system cannot tell.
   off_t DataFrom(off_t offset) const;
 
+  // The in-place write.
+
   // Writes text at offset (at most size()) and cuts the file at the text's
   // end, synced to the disk. On a failure the file is put back as it was
   // (its old length and the bytes from offset on) and FatalError is thrown.
@@ -71,6 +79,8 @@ class LockedFile {
   // inode, owner and mode. Finishes the object: nothing more may be written
   // (FatalError), nor to a file that Create::kNever found missing.
   void WriteAt(off_t offset, std::string_view text);
+
+  // The atomic replace.
 
   // Whether the whole file can be replaced faithfully; throws FatalError
   // with a detail that says why not: more than one hard link (a rename would
@@ -125,6 +135,8 @@ class LockedFile {
     bool created_ = false;
   };
 
+  // The lock.
+
   // Opens the file, creating it when create allows; false when it is
   // missing and may not be created.
   bool Open(Create create);
@@ -140,13 +152,19 @@ class LockedFile {
   struct stat Status() const;
   // Throws unless the object may still write.
   void RequireWritable() const;
+  // Opens the file again after a failed close, locked, when nobody else
+  // has written to it since (its size is still written_end).
+  bool Reopen(off_t written_end);
+
+  // The in-place write.
+
   // Writes, cuts and syncs; returns 0 or the errno of the failure.
   int Write(off_t offset, std::string_view text);
   // Puts back the old length and the saved bytes from offset on.
   void Restore(off_t offset, std::string_view saved, off_t written_end);
-  // Opens the file again after a failed close, locked, when nobody else
-  // has written to it since.
-  bool Reopen(off_t written_end);
+
+  // The atomic replace.
+
   // The path of the file itself: symbolic links resolved.
   std::string TargetPath() const;
 
