@@ -1,7 +1,7 @@
 // The atomic replace of a locked file: the check that it can be replaced
-// faithfully, the temporary file beside it given the old file's owner and
-// mode, the rename over it, the directory sync, and the removal of what a
-// killed replace left.
+// faithfully, the temporary file beside it given the old file's owner,
+// mode and extended attributes, the rename over it, the directory sync, and
+// the removal of what a killed replace left.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -17,6 +17,7 @@
 
 #include "base/fatal_error.h"
 #include "base/os_error.h"
+#include "files/extended_attributes.h"
 #include "files/locked_file.h"
 #include "files/locked_file_testing.h"
 #include "files/write_support.h"
@@ -32,14 +33,17 @@ ReplaceFault& CurrentFault() {
   return fault;
 }
 
+// The errno a fault set by a test makes the step fail with; 0 lets it run.
+int InjectedFault(ReplaceStep step) {
+  const ReplaceFault& fault = CurrentFault();
+  return fault ? fault(step) : 0;
+}
+
 // Runs one step of a replace; call returns 0 or the errno it failed with.
 // A fault set by a test fails the step before it is made.
 template <typename Call>
 int RunStep(ReplaceStep step, Call call) {
-  const ReplaceFault& fault = CurrentFault();
-  if (fault) {
-    if (const int injected = fault(step); injected != 0) return injected;
-  }
+  if (const int injected = InjectedFault(step); injected != 0) return injected;
   return call();
 }
 
@@ -77,6 +81,19 @@ std::string OwnerProblem(const struct stat& held) {
 
 FatalError Refusal(int number, const std::string& path, std::string why) {
   return FatalError(number).set_path(path).set_detail(std::move(why));
+}
+
+// The failure to give the new file the old one's attribute name. For one
+// that takes privileges (security.*, trusted.*) a refusal, as for an owner
+// that cannot be kept; otherwise the error of the failed write.
+FatalError AttributeFailure(int failure, const std::string& name, const std::string& path) {
+  const bool not_permitted = failure == EPERM || failure == EACCES || failure == ENOTSUP;
+  const int number = NeedsPrivilege(name) && not_permitted
+                         ? error::kPathFileAccess
+                         : ErrorNumberFor(failure, FileOp::kWrite, path);
+  return Refusal(number, path,
+                 "the file has the extended attribute " + name +
+                     ", which the new file could not be given");
 }
 
 // Removes the temporary files that a killed replace of the file name left in
@@ -141,9 +158,32 @@ class TempFile {
   bool renamed_ = false;
 };
 
-// Gives temp the owner, group and mode of the file with status old, writes
-// content and syncs and closes it; returns 0 or the errno of the failure.
-int FillTemp(TempFile& temp, const struct stat& old, std::string_view content) {
+// Gives the new file fd the old file's attributes, kept; an access ACL that
+// it took from its directory's default ACL goes when the old file had
+// none. Returns 0 or the errno of the failure, with the name of an
+// attribute that could not be given in failed. A fault set by a test fails
+// the step's first call.
+int CopyAttributes(int fd, const std::vector<ExtendedAttribute>& kept, std::string& failed) {
+  const int injected = InjectedFault(ReplaceStep::kAttributes);
+  bool had_acl = false;
+  for (const ExtendedAttribute& attribute : kept) {
+    had_acl = had_acl || attribute.name == kAccessAcl;
+    const int failure = injected != 0 ? injected : GiveAttribute(fd, attribute);
+    if (failure != 0) {
+      failed = attribute.name;
+      return failure;
+    }
+  }
+  if (injected != 0) return injected;
+  return had_acl ? 0 : DropAttribute(fd, kAccessAcl);
+}
+
+// Gives temp the owner, group, mode and attributes of the old file (status
+// old, attributes kept), writes content and syncs and closes it; returns 0
+// or the errno of the failure, naming in failed_attribute an attribute that
+// could not be given.
+int FillTemp(TempFile& temp, const struct stat& old, const std::vector<ExtendedAttribute>& kept,
+             std::string_view content, std::string& failed_attribute) {
   const int fd = temp.fd();
   int failure = RunStep(ReplaceStep::kOwner,
                         [&] { return ErrnoOf(fchown(fd, old.st_uid, old.st_gid)); });
@@ -152,6 +192,8 @@ int FillTemp(TempFile& temp, const struct stat& old, std::string_view content) {
     failure = RunStep(ReplaceStep::kMode,
                       [&] { return ErrnoOf(fchmod(fd, old.st_mode & kModeBits)); });
   }
+  // After the mode, which an access ACL sets again as it was.
+  if (failure == 0) failure = CopyAttributes(fd, kept, failed_attribute);
   if (failure == 0) failure = RunStep(ReplaceStep::kWrite, [&] { return WriteAll(fd, content, 0); });
   if (failure == 0) failure = RunStep(ReplaceStep::kSync, [&] { return ErrnoOf(fsync(fd)); });
   if (failure == 0) failure = RunStep(ReplaceStep::kClose, [&] { return temp.Close(); });
@@ -194,13 +236,21 @@ void LockedFile::Replace(std::string_view content) {
   const struct stat old = Status();
   const std::string target = TargetPath();
   const std::string dir = DirectoryOf(target);
+  std::vector<ExtendedAttribute> kept;
+  if (const int failure = ReadKeptAttributes(file_.get(), kept)) {
+    ThrowFileError(failure, FileOp::kRead, host_path_);
+  }
   WriteGuard guard;
   RemoveLeftovers(dir, NameOf(target));
   TempFile temp;
   if (const int failure = RunStep(ReplaceStep::kCreate, [&] { return temp.Create(target); })) {
     ThrowFileError(failure, FileOp::kCreate, host_path_);
   }
-  int failure = FillTemp(temp, old, content);
+  std::string failed_attribute;
+  int failure = FillTemp(temp, old, kept, content, failed_attribute);
+  if (failure != 0 && !failed_attribute.empty()) {
+    throw AttributeFailure(failure, failed_attribute, host_path_);
+  }
   if (failure == 0) {
     failure = RunStep(ReplaceStep::kRename,
                       [&] { return ErrnoOf(rename(temp.path().c_str(), target.c_str())); });

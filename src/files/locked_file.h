@@ -90,14 +90,18 @@ class LockedFile {
 
   // Replaces the file's content with content, atomically: a temporary file
   // in the file's directory (for a symbolic link, the directory of its
-  // target) named after the file with kTempSuffix, given the old file's mode,
-  // owner and group, written and synced, renamed over the file, then the
-  // directory synced; all under the lock. Leftover temporary files of this
-  // file from a killed run are removed first. A failure before the rename
-  // leaves the old file and no temporary file; a failure to sync the
-  // directory after the rename is reported (FatalError) although the new
-  // content is in place. Calls CheckReplaceable first. Finishes the object.
-  // Tests make its steps fail through files/locked_file_testing.h.
+  // target) named after the file with kTempSuffix, given the old file's
+  // owner and group, mode and extended attributes (user.*, the access ACL,
+  // security.* and trusted.*), written and synced, renamed over the file,
+  // then the directory synced; all under the lock. A security.* or
+  // trusted.* attribute the new file cannot be given is a refusal
+  // ("Path/File access error" saying which) before the content is written.
+  // Leftover temporary files of this file from a killed run are removed
+  // first. A failure before the rename leaves the old file and no temporary
+  // file; a failure to sync the directory after the rename is reported
+  // (FatalError) although the new content is in place. Calls
+  // CheckReplaceable first. Finishes the object. Tests make its steps fail
+  // through files/locked_file_testing.h.
   void Replace(std::string_view content);
   // Whether Replace put the new content in place (renamed it over the
   // file), also when it then failed to sync the directory.

@@ -1,15 +1,17 @@
 // The atomic replace of a locked file: the new file beside the old one with
-// its mode and owner, the rename, the refusals before anything is written,
-// and what each failing step leaves.
+// its mode, owner and extended attributes, the rename, the refusals before
+// anything is written, and what each failing step leaves.
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -217,6 +219,7 @@ TEST_F(AtomicReplaceTest, AFailureBeforeTheRenameLeavesTheOldFile) {
       {ReplaceStep::kCreate, EACCES, error::kPathFileAccess},
       {ReplaceStep::kOwner, EPERM, error::kPathFileAccess},
       {ReplaceStep::kMode, EPERM, error::kPathFileAccess},
+      {ReplaceStep::kAttributes, ENOSPC, error::kDiskFull},
       {ReplaceStep::kWrite, ENOSPC, error::kDiskFull},
       {ReplaceStep::kSync, EIO, error::kDeviceIo},
       {ReplaceStep::kClose, EDQUOT, error::kDiskFull},
@@ -278,6 +281,163 @@ TEST_F(AtomicReplaceTest, AReplaceOnAFullDiskLeavesTheOldFile) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << status;
   EXPECT_EQ(WEXITSTATUS(status), error::kDiskFull);
   ExpectUntouched(before, OpenDescriptors());
+}
+
+// Extended attributes, set and read by the tests themselves.
+
+// The value of the attribute name of the file at path; nullopt when it has
+// none.
+std::optional<std::string> AttributeOf(const std::string& path, const std::string& name) {
+  char value[4096];
+  const ssize_t size = getxattr(path.c_str(), name.c_str(), value, sizeof value);
+  if (size < 0) return std::nullopt;
+  return std::string(value, static_cast<size_t>(size));
+}
+
+// Sets the attribute on the file at path; returns 0 or the errno.
+int SetAttribute(const std::string& path, const std::string& name, const std::string& value) {
+  return setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0 ? 0 : errno;
+}
+
+// An access or default ACL as the kernel stores it: a version, then entries
+// of a tag, permissions and an id, sorted by tag and id.
+struct AclEntry {
+  uint16_t tag;
+  uint16_t permissions;
+  uint32_t id;
+};
+constexpr uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+constexpr uint32_t kNoId = 0xFFFFFFFF;
+
+std::string AclValue(const std::vector<AclEntry>& entries) {
+  std::string value;
+  const auto put = [&](uint32_t number, int bytes) {
+    for (int i = 0; i < bytes; ++i) value.push_back(static_cast<char>((number >> (8 * i)) & 0xFF));
+  };
+  put(2, 4);
+  for (const AclEntry& entry : entries) {
+    put(entry.tag, 2);
+    put(entry.permissions, 2);
+    put(entry.id, 4);
+  }
+  return value;
+}
+
+// rw- for the owner, r-- for nobody and the group, nothing for others:
+// mode 0640 with the mask r--.
+const std::string kAcl = AclValue({{kUserObj, 6, kNoId},
+                                   {kUser, 4, kNobody},
+                                   {kGroupObj, 4, kNoId},
+                                   {kMask, 4, kNoId},
+                                   {kOther, 0, kNoId}});
+
+TEST_F(AtomicReplaceTest, ReplaceKeepsUserAttributesAndTheAccessList) {
+  WriteBytes(path_, kOld);
+  ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
+  const std::vector<std::pair<std::string, std::string>> attributes = {
+      {"user.varnock.origin", "set by the test"},
+      {"user.varnock.bytes", std::string("\0\x01\xff", 3)},
+      {"user.varnock.empty", ""},
+  };
+  for (const auto& [name, value] : attributes) {
+    const int failure = SetAttribute(path_, name, value);
+    if (failure == ENOTSUP) GTEST_SKIP() << "the file system of /tmp has no user attributes";
+    ASSERT_EQ(failure, 0) << name;
+  }
+  const int acl_failure = SetAttribute(path_, "system.posix_acl_access", kAcl);
+  if (acl_failure == ENOTSUP) GTEST_SKIP() << "the file system of /tmp has no access lists";
+  ASSERT_EQ(acl_failure, 0);
+  const struct stat before = StatusOf(path_);
+  ASSERT_EQ(before.st_mode & 07777, 0640u) << "the access list sets the mode";
+
+  LockedFile(path_, Create::kIfMissing).Replace(kNew);
+
+  EXPECT_EQ(ReadBytes(path_), kNew);
+  const struct stat after = StatusOf(path_);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  for (const auto& [name, value] : attributes) {
+    EXPECT_EQ(AttributeOf(path_, name), value) << name;
+  }
+  EXPECT_EQ(AttributeOf(path_, "system.posix_acl_access"), kAcl);
+}
+
+TEST_F(AtomicReplaceTest, AnAccessListTheDirectoryWouldGiveIsNotAddedToAFileWithout) {
+  WriteBytes(path_, kOld);
+  ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+  // Set after the file was made, which so has no access list of its own.
+  const int failure = SetAttribute(dir_.path(), "system.posix_acl_default", kAcl);
+  if (failure == ENOTSUP) GTEST_SKIP() << "the file system of /tmp has no access lists";
+  ASSERT_EQ(failure, 0);
+  ASSERT_EQ(AttributeOf(path_, "system.posix_acl_access"), std::nullopt);
+  const struct stat before = StatusOf(path_);
+
+  LockedFile(path_, Create::kIfMissing).Replace(kNew);
+
+  EXPECT_EQ(ReadBytes(path_), kNew);
+  EXPECT_EQ(AttributeOf(path_, "system.posix_acl_access"), std::nullopt);
+  EXPECT_EQ(StatusOf(path_).st_mode, before.st_mode);
+}
+
+TEST_F(AtomicReplaceTest, ReplaceKeepsSecurityAndTrustedAttributesWherePermitted) {
+  if (geteuid() != 0) GTEST_SKIP() << "security and trusted attributes are set as root";
+  WriteBytes(path_, kOld);
+  const std::vector<std::pair<std::string, std::string>> attributes = {
+      {"security.varnock", "label"},
+      {"trusted.varnock", "kept"},
+  };
+  for (const auto& [name, value] : attributes) {
+    const int failure = SetAttribute(path_, name, value);
+    if (failure == ENOTSUP) GTEST_SKIP() << "the file system of /tmp lacks " << name;
+    ASSERT_EQ(failure, 0) << name;
+  }
+  LockedFile(path_, Create::kIfMissing).Replace(kNew);
+  EXPECT_EQ(ReadBytes(path_), kNew);
+  for (const auto& [name, value] : attributes) {
+    EXPECT_EQ(AttributeOf(path_, name), value) << name;
+  }
+}
+
+TEST_F(AtomicReplaceTest, AnAttributeTheNewFileCannotBeGivenStopsTheReplaceBeforeItsWrite) {
+  struct Case {
+    const char* attribute;
+    int errno_value;  // of setting it on the new file
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      // Not permitted: refused, as an owner that cannot be kept.
+      {"security.varnock", EPERM, error::kPathFileAccess},
+      {"trusted.varnock", EPERM, error::kPathFileAccess},
+      {"security.varnock", EACCES, error::kPathFileAccess},
+      {"security.varnock", ENOTSUP, error::kPathFileAccess},
+      // Failures of the write itself.
+      {"security.varnock", ENOSPC, error::kDiskFull},
+      {"user.varnock", ENOSPC, error::kDiskFull},
+      {"user.varnock", EIO, error::kDeviceIo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.attribute << ", errno " << c.errno_value);
+    // A new file each time: with the one attribute of the case alone.
+    fs::remove(path_);
+    WriteBytes(path_, kOld);
+    const int set = SetAttribute(path_, c.attribute, "value");
+    if (set == ENOTSUP) GTEST_SKIP() << "the file system of /tmp lacks " << c.attribute;
+    if (set == EPERM) GTEST_SKIP() << "the test may not set " << c.attribute;
+    ASSERT_EQ(set, 0);
+    const struct stat before = StatusOf(path_);
+    const int descriptors = OpenDescriptors();
+    StepFault fault(ReplaceStep::kAttributes, c.errno_value);
+    const std::optional<FatalError> failure =
+        FailureOf([&] { LockedFile(path_, Create::kIfMissing).Replace(kNew); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->number(), c.expected);
+    EXPECT_EQ(failure->path(), path_);
+    EXPECT_EQ(failure->detail(), std::string("the file has the extended attribute ") +
+                                     c.attribute + ", which the new file could not be given");
+    EXPECT_EQ(fault.steps().back(), ReplaceStep::kAttributes) << "the content was written";
+    ExpectUntouched(before, descriptors);
+    EXPECT_EQ(AttributeOf(path_, c.attribute), "value");
+  }
 }
 
 }  // namespace
