@@ -221,7 +221,7 @@ void LockedFile::CheckReplaceable() const {
                       " hard links, which a replace would split");
   }
   if (const std::string why = OwnerProblem(held); !why.empty()) {
-    throw Refusal(error::kPermissionDenied, host_path_, why);
+    throw Refusal(error::kPathFileAccess, host_path_, why);
   }
   const std::string dir = DirectoryOf(TargetPath());
   if (!DirectoryWritable(dir)) {

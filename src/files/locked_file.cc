@@ -30,6 +30,23 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// "5 seconds", "1 second", "30 ms".
+std::string WaitText(std::chrono::milliseconds wait) {
+  const long long ms = wait.count();
+  if (ms % 1000 != 0) return std::to_string(ms) + " ms";
+  const long long seconds = ms / 1000;
+  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+// The failure of a lock that did not come within the wait: another writer
+// held the file all along, or kept putting new files under its name.
+FatalError LockNotGot(const std::string& path, std::chrono::milliseconds wait,
+                      SourceLocation where = SourceLocation::current()) {
+  return FatalError(error::kPermissionDenied, Module::kVarnock, where)
+      .set_path(path)
+      .set_detail("locked by another process for more than " + WaitText(wait));
+}
+
 }  // namespace
 
 void LockedFile::Descriptor::Reset(int fd, bool created) {
@@ -62,7 +79,7 @@ LockedFile::LockedFile(std::string host_path, Create create, std::chrono::millis
       // Another writer holds the file, one this object may have created:
       // it is that writer's now.
       file_.Disown();
-      throw FatalError(error::kPermissionDenied).set_path(host_path_);
+      throw LockNotGot(host_path_, lock_wait_);
     }
     if (StillNamed()) {
       Check();
@@ -70,7 +87,7 @@ LockedFile::LockedFile(std::string host_path, Create create, std::chrono::millis
     }
     // The name was given to another file (or to none) meanwhile: take that.
     file_.Close();
-    if (Clock::now() >= deadline) throw FatalError(error::kPermissionDenied).set_path(host_path_);
+    if (Clock::now() >= deadline) throw LockNotGot(host_path_, lock_wait_);
   }
 }
 

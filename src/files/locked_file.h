@@ -43,8 +43,9 @@ class LockedFile {
 
   // Opens host_path (already mapped with MapPath) for reading and writing,
   // locked. Only a writable regular file opens. Throws FatalError: "Path
-  // not found", "Path/File access error", "Permission denied" when the lock
-  // does not come in time, ...
+  // not found", "Path/File access error", "Permission denied" with the
+  // detail "locked by another process ..." when the lock does not come in
+  // time, ...
   LockedFile(std::string host_path, Create create,
              std::chrono::milliseconds lock_wait = kLockWait);
   ~LockedFile();
@@ -83,9 +84,9 @@ class LockedFile {
   // The atomic replace.
 
   // Whether the whole file can be replaced faithfully; throws FatalError
-  // with a detail that says why not: more than one hard link (a rename would
-  // split them), a directory that is not writable, an owner or group that the
-  // new file could not be given.
+  // ("Path/File access error") with a detail that says why not: more than
+  // one hard link (a rename would split them), a directory that is not
+  // writable, an owner or group that the new file could not be given.
   void CheckReplaceable() const;
 
   // Replaces the file's content with content, atomically: a temporary file

@@ -188,8 +188,8 @@ TEST_F(AtomicReplaceTest, ReplaceRefusesWhenTheOwnerCouldNotBeKept) {
   };
   const std::vector<Case> cases = {
       {"the user's own file", kNobody, kNobody, 0, ""},
-      {"another user's file", 0, 0, error::kPermissionDenied, "belongs to another user"},
-      {"a group the user is not in", kNobody, 0, error::kPermissionDenied, "group"},
+      {"another user's file", 0, 0, error::kPathFileAccess, "belongs to another user"},
+      {"a group the user is not in", kNobody, 0, error::kPathFileAccess, "group"},
   };
   // Writable by anyone, without the sticky bit: only the owner stands in
   // the way.

@@ -164,10 +164,21 @@ TEST_F(LockedFileTest, ALockThatDoesNotComeKeepsNoDescriptor) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->number(), error::kPermissionDenied);
     EXPECT_EQ(failure->path(), path_);
+    EXPECT_EQ(failure->detail(), "locked by another process for more than 30 ms");
   }
   EXPECT_EQ(OpenDescriptors(), descriptors);
   close(other);
   ExpectUntouched(before, descriptors - 1);
+}
+
+TEST_F(LockedFileTest, AWaitOfWholeSecondsIsSaidInSeconds) {
+  WriteBytes(path_, kOld);
+  HeldLock other(path_);
+  ASSERT_TRUE(other.locked());
+  const std::optional<FatalError> failure =
+      FailureOf([&] { LockedFile file(path_, Create::kNever, std::chrono::seconds(1)); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->detail(), "locked by another process for more than 1 second");
 }
 
 TEST_F(LockedFileTest, ANewFileThatCannotBeWrittenIsRemovedAgain) {
