@@ -28,6 +28,10 @@ constexpr std::chrono::milliseconds kLockWait{5000};
 // writer sees the name gone and makes the file anew).
 //
 // Readers take no lock: a check or a listing never holds a writer back.
+//
+// Its three jobs are three sources: the lock (opening, locking, reading:
+// locked_file.cc), the in-place write (in_place_write.cc) and the atomic
+// replace (atomic_replace.cc).
 class LockedFile {
  public:
   enum class Create {
@@ -35,10 +39,13 @@ class LockedFile {
     kNever,      // a missing file is an empty one; nothing is created (a dry run)
   };
 
+  // The lock.
+
   // Opens host_path (already mapped with MapPath) for reading and writing,
   // locked. Only a writable regular file opens. Throws FatalError: "Path
-  // not found", "Path/File access error", "Permission denied" when the lock
-  // does not come in time, ...
+  // not found", "Path/File access error", "Permission denied" with the
+  // detail "locked by another process ..." when the lock does not come in
+  // time, ...
   LockedFile(std::string host_path, Create create,
              std::chrono::milliseconds lock_wait = kLockWait);
   ~LockedFile();
@@ -64,6 +71,8 @@ class LockedFile {
   // where the file system cannot tell.
   off_t DataFrom(off_t offset) const;
 
+  // The in-place write.
+
   // Writes text at offset (at most size()) and cuts the file at the text's
   // end, synced to the disk. On a failure the file is put back as it was
   // (its old length and the bytes from offset on) and FatalError is thrown.
@@ -72,22 +81,28 @@ class LockedFile {
   // (FatalError), nor to a file that Create::kNever found missing.
   void WriteAt(off_t offset, std::string_view text);
 
+  // The atomic replace.
+
   // Whether the whole file can be replaced faithfully; throws FatalError
-  // with a detail that says why not: more than one hard link (a rename would
-  // split them), a directory that is not writable, an owner or group that the
-  // new file could not be given.
+  // ("Path/File access error") with a detail that says why not: more than
+  // one hard link (a rename would split them), a directory that is not
+  // writable, an owner or group that the new file could not be given.
   void CheckReplaceable() const;
 
   // Replaces the file's content with content, atomically: a temporary file
   // in the file's directory (for a symbolic link, the directory of its
-  // target) named after the file with kTempSuffix, given the old file's mode,
-  // owner and group, written and synced, renamed over the file, then the
-  // directory synced; all under the lock. Leftover temporary files of this
-  // file from a killed run are removed first. A failure before the rename
-  // leaves the old file and no temporary file; a failure to sync the
-  // directory after the rename is reported (FatalError) although the new
-  // content is in place. Calls CheckReplaceable first. Finishes the object.
-  // Tests make its steps fail through files/locked_file_testing.h.
+  // target) named after the file with kTempSuffix, given the old file's
+  // owner and group, mode and extended attributes (user.*, the access ACL,
+  // security.* and trusted.*), written and synced, renamed over the file,
+  // then the directory synced; all under the lock. A security.* or
+  // trusted.* attribute the new file cannot be given is a refusal
+  // ("Path/File access error" saying which) before the content is written.
+  // Leftover temporary files of this file from a killed run are removed
+  // first. A failure before the rename leaves the old file and no temporary
+  // file; a failure to sync the directory after the rename is reported
+  // (FatalError) although the new content is in place. Calls
+  // CheckReplaceable first. Finishes the object. Tests make its steps fail
+  // through files/locked_file_testing.h.
   void Replace(std::string_view content);
   // Whether Replace put the new content in place (renamed it over the
   // file), also when it then failed to sync the directory.
@@ -125,6 +140,8 @@ class LockedFile {
     bool created_ = false;
   };
 
+  // The lock.
+
   // Opens the file, creating it when create allows; false when it is
   // missing and may not be created.
   bool Open(Create create);
@@ -140,13 +157,19 @@ class LockedFile {
   struct stat Status() const;
   // Throws unless the object may still write.
   void RequireWritable() const;
+  // Opens the file again after a failed close, locked, when nobody else
+  // has written to it since (its size is still written_end).
+  bool Reopen(off_t written_end);
+
+  // The in-place write.
+
   // Writes, cuts and syncs; returns 0 or the errno of the failure.
   int Write(off_t offset, std::string_view text);
   // Puts back the old length and the saved bytes from offset on.
   void Restore(off_t offset, std::string_view saved, off_t written_end);
-  // Opens the file again after a failed close, locked, when nobody else
-  // has written to it since.
-  bool Reopen(off_t written_end);
+
+  // The atomic replace.
+
   // The path of the file itself: symbolic links resolved.
   std::string TargetPath() const;
 

@@ -10,6 +10,7 @@ enum class ReplaceStep {
   kCreate,         // make the temporary file
   kOwner,          // give it the old file's owner and group
   kMode,           // give it the old file's mode
+  kAttributes,     // give it the old file's extended attributes
   kWrite,          // write the new content
   kSync,           // sync it to the disk
   kClose,          // close it
@@ -19,8 +20,9 @@ enum class ReplaceStep {
 
 // A seam for tests only: when set, it is asked before each step of a
 // replace, and a non-zero errno it returns makes that step fail with it as
-// the system call would. An empty function (the default) lets every step
-// run. Not for the program itself.
+// the system call would (for kAttributes, the setting of the first
+// attribute; with none to set, the step). An empty function (the default)
+// lets every step run. Not for the program itself.
 using ReplaceFault = std::function<int(ReplaceStep)>;
 void SetReplaceFaultForTesting(ReplaceFault fault);
 

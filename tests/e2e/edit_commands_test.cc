@@ -1,6 +1,7 @@
 // varnock set, remove and areas run as a script runs them: the control file
 // byte for byte after each, their messages and statuses, the file's safety
 // when the disk fills or the program is killed, and writers side by side.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,8 @@ constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 constexpr int kPathFileAccess = 75;
 constexpr int kDiskFull = 61;
+constexpr int kPermissionDenied = 70;
+constexpr uid_t kNobody = 65534;
 // What a shell script in a test exits with when a tool it needs is missing.
 constexpr int kToolMissing = 77;
 
@@ -308,6 +311,92 @@ TEST_F(EditCommandsTest, AFileThatCannotBeReplacedFaithfullyIsRefused) {
     EXPECT_EQ(result.err, Said("Path/File access error: the file is read-only; nothing written"));
     EXPECT_EQ(ControlFile(), before);
     EXPECT_FALSE(fs::exists(made));
+  }
+}
+
+// Another process's lock on the control file: a script can tell it (status
+// 70) from a file that cannot be written, and try again later.
+TEST_F(EditCommandsTest, AFileLockedByAnotherProcessIsStatus70AndSaidSo) {
+  const std::string before = "Area A\r\nEnd Area\r\n";
+  bbs_.WriteFile(kControlFile, before);
+  const int held = open(Path().c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  struct flock whole_file = {};
+  whole_file.l_type = F_WRLCK;
+  whole_file.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &whole_file), 0);
+  const std::vector<std::vector<std::string>> commands = {
+      {"set", "A", "--desc", "x"},
+      {"set", "A", "--desc", "x", "--dry-run"},
+      {"remove", "A"},
+      {"add", "--name", "B", "--access", "Normal", "--desc", "b", "--download", dir_},
+      {"add", "--name", "B", "--access", "Normal", "--desc", "b", "--download", dir_, "--dry-run"},
+  };
+  // Side by side, since each waits out the whole wait.
+  std::vector<std::unique_ptr<PipeProcess>> waiting;
+  for (const std::vector<std::string>& command : commands) {
+    waiting.push_back(std::make_unique<PipeProcess>(bbs_.Options(VARNOCK_BINARY, command)));
+  }
+  for (size_t i = 0; i < commands.size(); ++i) {
+    SCOPED_TRACE(commands[i].front() + " ... " + commands[i].back());
+    const PipeResult result = waiting[i]->Finish();
+    EXPECT_EQ(result.status.code, kPermissionDenied);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              Said("Permission denied: locked by another process for more than 5 seconds"));
+  }
+  close(held);
+  EXPECT_EQ(ControlFile(), before);
+}
+
+// An owner or group that the new file could not be given: status 75, as for
+// a read-only file, with the reason. Run as an unprivileged user.
+TEST_F(EditCommandsTest, AnOwnerOrGroupTheReplaceCannotKeepIsStatus75) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of another user are made as root";
+  struct Case {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    int status;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"the user's own file", kNobody, kNobody, 0, ""},
+      {"another user's file", 0, 0, kPathFileAccess,
+       "the file belongs to another user: the new file could not be given its owner"},
+      {"a group the user is not in", kNobody, 0, kPathFileAccess,
+       "the file's group is not one of the user's: the new file could not be given its group"},
+  };
+  const std::vector<std::string> commands = {"set A --desc x --dry-run", "set A --desc x",
+                                             "remove A"};
+  const std::string before = "Area A\r\nEnd Area\r\n";
+  // Writable by anyone, without the sticky bit: only the owner stands in
+  // the way.
+  fs::permissions(bbs_.path(), fs::perms::all);
+  for (const Case& c : cases) {
+    for (const std::string& command : commands) {
+      SCOPED_TRACE(std::string(c.name) + ": " + command);
+      bbs_.WriteFile(kControlFile, before);
+      fs::permissions(Path(), fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read | fs::perms::group_write |
+                                  fs::perms::others_read | fs::perms::others_write);
+      ASSERT_EQ(chown(Path().c_str(), c.owner, c.group), 0);
+      const PipeResult result = Shell(
+          "command -v setpriv >/dev/null || exit 77; "
+          "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" " + command);
+      if (result.status.code == kToolMissing) GTEST_SKIP() << "no setpriv on this machine";
+      EXPECT_EQ(result.status.code, c.status) << result.err;
+      if (c.status != 0) {
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, Said("Path/File access error: " + c.reason));
+        EXPECT_EQ(ControlFile(), before);
+      }
+      struct stat status {};
+      ASSERT_EQ(stat(Path().c_str(), &status), 0);
+      EXPECT_EQ(status.st_uid, c.owner);
+      EXPECT_EQ(status.st_gid, c.group);
+      EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    }
   }
 }
 
