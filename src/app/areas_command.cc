@@ -74,7 +74,7 @@ int Areas(const ParsedArgs& args, std::ostream& err) {
   const Config config = LoadSettings(args, err);
   InputFile file(config.ControlFilePath());
   const bool json = args.Has("--json");
-  Output out(STDOUT_FILENO, "standard output");
+  Output out(STDOUT_FILENO, "standard output", WhenReaderGone::kStop);
   std::string line;
   Scanner scanner([&](char* buf, size_t size) { return file.Read(buf, size); },
                   [&](const ScannedBlock& block) {
@@ -82,9 +82,13 @@ int Areas(const ParsedArgs& args, std::ostream& err) {
                     json ? AppendJson(line, block) : AppendTsv(line, block);
                     out.Write(line);
                   });
-  for (ScannedLine scanned; scanner.Next(scanned);) {
+  try {
+    for (ScannedLine scanned; scanner.Next(scanned);) {
+    }
+    out.Flush();
+  } catch (const ReaderGone&) {
+    // The reader has read what it wanted (varnock areas | head): no error.
   }
-  out.Flush();
   return 0;
 }
 
