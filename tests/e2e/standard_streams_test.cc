@@ -1,5 +1,6 @@
 // The scripted commands with a standard stream that goes away: a reader of
-// standard output that closes it after a line (varnock list | head -1).
+// standard output that closes it after a line (varnock list | head -1), and
+// standard streams closed before the start (cron, ">&-", "<&-").
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -105,6 +106,10 @@ class StandardStreamsTest : public testing::Test {
   SpawnOptions Options(std::vector<std::string> args) const {
     return bbs_.Options(VARNOCK_BINARY, std::move(args));
   }
+  // A shell command with $0 the program.
+  PipeResult Shell(const std::string& command) const {
+    return RunPiped(bbs_.Options("/bin/sh", {"-c", command, VARNOCK_BINARY}));
+  }
   std::string ControlFile() const { return bbs_.ReadFile(kControlFile); }
   std::string Path() const { return bbs_.PathOf(kControlFile); }
 
@@ -194,6 +199,61 @@ TEST_F(StandardStreamsTest, AReaderThatGoesAwayLeavesTheEditsTheirStatuses) {
     EXPECT_EQ(result.status.code, c.status);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(ControlFile() != before, c.changed);
+  }
+}
+
+struct ClosedCase {
+  const char* name;
+  std::string file;     // the control file
+  std::string command;  // run by sh with $0 the program
+  int status;
+  std::string err;    // with PATH for the control file's path
+  std::string after = {};  // the control file afterwards; empty: as before
+};
+
+// A closed stream is an error where the command needs it, and no other
+// file takes its place: the control file stays as it was.
+TEST_F(StandardStreamsTest, AClosedStreamTheCommandNeedsIsAFailedWriteOrRead) {
+  const std::string dir = bbs_.path();
+  const std::string clean = "Area FILES\r\n  FileAccess Normal\r\n  Download " + dir +
+                            "\r\n  Upload " + dir + "\r\nEnd Area\r\n";
+  const std::string warned = "Area FILES\r\n  FileAccess\r\n  Download " + dir + "\r\n  Upload " +
+                             dir + "\r\nEnd Area\r\n";
+  const std::string no_areas = "% no areas yet\r\n";
+  const std::string write_failed = "varnock: standard output: Device I/O error\n";
+  const std::vector<ClosedCase> cases = {
+      {"list", clean, "\"$0\" list >&-", kDeviceIo, write_failed},
+      {"areas", clean, "\"$0\" areas >&-", kDeviceIo, write_failed},
+      {"areas --json", clean, "\"$0\" areas --json >&-", kDeviceIo, write_failed},
+      {"check with findings", warned, "\"$0\" check >&-", kDeviceIo, write_failed},
+      {"check of standard input", clean, "\"$0\" check - <&-", kDeviceIo,
+       "varnock: (standard input): Device I/O error\n"},
+      {"check of standard input, output closed too", clean, "\"$0\" check - <&- >&-",
+       kDeviceIo, "varnock: (standard input): Device I/O error\n"},
+      {"set, whose echo fails once the file is changed", warned,
+       "\"$0\" set FILES --access Normal >&-", 0,
+       "varnock: standard output: Device I/O error: the area was changed all the same\n",
+       "Area FILES\r\n  FileAccess Normal\r\n  Download " + dir + "\r\n  Upload " + dir +
+           "\r\nEnd Area\r\n"},
+      // Nothing to print, or a stream not needed: as with the stream open.
+      {"list of an empty file", "", "\"$0\" list >&-", 0, ""},
+      {"areas of a file without areas", no_areas, "\"$0\" areas >&-", 0, ""},
+      {"check without findings", clean, "\"$0\" check >&-", 0,
+       "varnock: PATH: no problems\n"},
+      {"check of the control file, input closed", warned, "\"$0\" check <&-", 0,
+       "varnock: PATH: 0 problems, 1 warning\n"},
+      {"areas, input closed", clean, "\"$0\" areas <&-", 0, ""},
+      {"list, error closed", clean, "\"$0\" list 2>&- >/dev/null", 0, ""},
+  };
+  for (const ClosedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    bbs_.WriteFile(kControlFile, c.file);
+    const PipeResult result = Shell(c.command);
+    EXPECT_EQ(result.status.code, c.status);
+    std::string err = c.err;
+    if (const size_t at = err.find("PATH"); at != std::string::npos) err.replace(at, 4, Path());
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(ControlFile(), c.after.empty() ? c.file : c.after);
   }
 }
 
