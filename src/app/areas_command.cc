@@ -77,7 +77,7 @@ int Areas(const ParsedArgs& args, std::ostream& err) {
   const Config config = LoadSettings(args, err);
   InputFile file(config.ControlFilePath());
   const bool json = args.Has("--json");
-  Output out(STDOUT_FILENO, "standard output");
+  Output out(STDOUT_FILENO, "standard output", WhenReaderGone::kStop);
   std::string line;
   Scanner scanner([&](char* buf, size_t size) { return file.Read(buf, size); },
                   [&](const ScannedBlock& block) {
@@ -86,9 +86,13 @@ int Areas(const ParsedArgs& args, std::ostream& err) {
                     out.Write(line);
                   },
                   ScanOptions{DialectOf(config.MAXVER)});
-  for (ScannedLine scanned; scanner.Next(scanned);) {
+  try {
+    for (ScannedLine scanned; scanner.Next(scanned);) {
+    }
+    out.Flush();
+  } catch (const ReaderGone&) {
+    // The reader has read what it wanted (varnock areas | head): no error.
   }
-  out.Flush();
   return 0;
 }
 

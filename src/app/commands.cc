@@ -55,8 +55,9 @@ const std::array<const Command*, 6> kCommands = {&kAddCommand,   &kListCommand,
                                                  &kRemoveCommand, &kAreasCommand};
 
 int Run(const Command& command, std::span<const std::string_view> args, std::ostream& err) {
-  // A reader that went away (varnock list | head) is a failed write with
-  // its message, not a silent death: add must still tell that it added.
+  // A reader that went away (varnock list | head) is a failed write, not a
+  // silent death: each command decides what it means (list stops, add must
+  // still tell that it added).
   signal(SIGPIPE, SIG_IGN);
   const OptionsResult parsed = ParseOptions(args, command.options);
   if (parsed.error) return UsageError(err, command.name, *parsed.error, command.usage);

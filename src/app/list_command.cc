@@ -30,9 +30,13 @@ int List(const ParsedArgs& args, std::ostream& err) {
   TextStyle style;
   style.colour = when == "always" || (when == "auto" && isatty(STDOUT_FILENO) == 1);
   style.utf8 = Utf8Environment();
-  Output out(STDOUT_FILENO, "standard output");
-  WriteListing(file.lines(), config, style, out);
-  out.Flush();
+  Output out(STDOUT_FILENO, "standard output", WhenReaderGone::kStop);
+  try {
+    WriteListing(file.lines(), config, style, out);
+    out.Flush();
+  } catch (const ReaderGone&) {
+    // The reader has read what it wanted (varnock list | head): no error.
+  }
   return 0;
 }
 

@@ -11,17 +11,26 @@ namespace varnock {
 Output::~Output() { WriteHeld(); }
 
 void Output::Write(std::string_view text) {
+  if (reader_gone_ && gone_ == WhenReaderGone::kDiscard) return;
   held_ += text;
   if (held_.size() >= kBufferSize) Flush();
 }
 
 void Output::Write(char c) {
+  if (reader_gone_ && gone_ == WhenReaderGone::kDiscard) return;
   held_ += c;
   if (held_.size() >= kBufferSize) Flush();
 }
 
 void Output::Flush() {
-  if (const int failure = WriteHeld()) ThrowFileError(failure, FileOp::kWrite, name_);
+  const int failure = WriteHeld();
+  if (failure == 0) return;
+  if (failure == EPIPE && gone_ != WhenReaderGone::kFail) {
+    reader_gone_ = true;
+    if (gone_ == WhenReaderGone::kStop) throw ReaderGone();
+    return;
+  }
+  ThrowFileError(failure, FileOp::kWrite, name_);
 }
 
 // Returns 0, or the errno of the failure; what was not written is dropped.

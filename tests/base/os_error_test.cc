@@ -59,6 +59,9 @@ TEST(ErrorNumberForTest, MapsErrnoByOperation) {
       {ELOOP, FileOp::kCreate, error::kPathFileAccess},
       {EINVAL, FileOp::kRead, error::kDeviceIo},
       {EBADF, FileOp::kClose, error::kDeviceIo},
+      {EBADF, FileOp::kWrite, error::kDeviceIo},  // a closed standard stream
+      {EBADF, FileOp::kRead, error::kDeviceIo},
+      {EPIPE, FileOp::kWrite, error::kDeviceIo},
       {EFBIG, FileOp::kOpenRead, error::kFileNotFound},
   };
   TempDir dir("varnock-os-");

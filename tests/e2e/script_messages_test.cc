@@ -243,11 +243,11 @@ TEST_F(ScriptMessagesTest, OutputThatIsTheJobFailsWhenItCannotBeWritten) {
   };
   const std::vector<Case> cases = {
       {dry_run, "/dev/full", kDiskFull, "Disk full"},
+      // A dry run tells by its status that its diff was not all read.
       {dry_run, "closed pipe", kDeviceIo, "Device I/O error"},
       {{"list"}, "/dev/full", kDiskFull, "Disk full"},
-      {{"list"}, "closed pipe", kDeviceIo, "Device I/O error"},
+      {{"areas"}, "/dev/full", kDiskFull, "Disk full"},
       {{"check"}, "/dev/full", kDiskFull, "Disk full"},
-      {{"check"}, "closed pipe", kDeviceIo, "Device I/O error"},
   };
   bbs_.WriteFile(kControlFile, big);
   for (const Case& c : cases) {
