@@ -110,14 +110,74 @@ uint64_t EndLineStart(std::string_view text, const ScannedBlock& block) {
   return lf == std::string_view::npos ? block.bytes.begin : block.bytes.begin + lf + 1;
 }
 
-// Changes line's value to value: the splice, and the whole line it makes.
-void ChangeValue(std::string_view text, const BlockValue& line, KeywordId keyword,
-                 const std::string& value, BlockEdit& edit) {
-  const bool glued = line.value.begin == line.word.end;
-  const std::string inserted = (glued && !value.empty() ? " " : "") + value;
-  edit.splices.push_back({line.value.begin, line.value.end, inserted});
-  const std::string before(text.substr(line.bytes.begin, line.value.begin - line.bytes.begin));
-  const std::string after(text.substr(line.value.end, line.bytes.end - line.value.end));
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The old value's bytes a change replaces, and the comment after them:
+// from the value's first byte through its trailing blanks and tabs to the
+// line's first ";" or "%" that begins a comment (inside a block, first or
+// after a blank or tab) or to the line's end. A value glued to a ";" is
+// replaced whole, and so is the rest of a line longer than Maximus reads.
+struct OldValue {
+  ByteRange range;
+  uint64_t comment = 0;  // where the comment begins; 0 for none
+};
+
+OldValue OldValueOf(std::string_view text, const BlockValue& line, bool in_block) {
+  OldValue old{{line.value.begin, line.bytes.end}};
+  if (!in_block) {
+    while (old.range.end > old.range.begin && IsBlank(text[old.range.end - 1])) --old.range.end;
+    return old;
+  }
+  for (uint64_t at = line.value.begin; at < line.bytes.end; ++at) {
+    if ((text[at] == ';' || text[at] == '%') &&
+        (at == line.value.begin || IsBlank(text[at - 1]))) {
+      old.range.end = at;
+      old.comment = at;
+      break;
+    }
+  }
+  return old;
+}
+
+// What Maximus stores of value given to row's keyword: a directory loses
+// its trailing blanks and gets a "/" where it lacks one.
+std::string StoredOfGiven(const KeywordRow& row, std::string_view value) {
+  if (row.takes != Takes::kDirectory) return std::string(value);
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  if (value.empty()) return {};
+  return std::string(value) + (value.back() == '/' ? "" : "/");
+}
+
+// Whether line already stores value as Maximus reads it.
+bool AlreadyStored(std::string_view text, const KeywordRow& row, const BlockValue& line,
+                   const OldValue& old, const std::string& value) {
+  if (row.takes == Takes::kDirectory) return StoredText(row, line) == StoredOfGiven(row, value);
+  return Bytes(text, old.range) == value;
+}
+
+// Changes line's value to value: the splices, and the whole line it makes.
+// Where a comment follows a value whose trailing blanks Maximus keeps, the
+// comment moves to a line of its own above, with the line's indent; behind
+// a directory one blank stays before it.
+void ChangeValue(std::string_view text, const BlockValue& line, const OldValue& old,
+                 const KeywordRow& row, KeywordId keyword, const std::string& value,
+                 BlockEdit& edit) {
+  const bool glued = old.range.begin == line.word.end;
+  std::string inserted = (glued && !value.empty() ? " " : "") + value;
+  uint64_t end = old.range.end;
+  if (old.comment != 0 && row.keeps_blanks) {
+    const std::string comment = std::string(Bytes(text, line.indent)) +
+                                std::string(text.substr(old.comment, line.bytes.end - old.comment)) +
+                                std::string(LineEndText(line.end == ScanEnd::kNone ? ScanEnd::kLf
+                                                                                   : line.end));
+    edit.splices.push_back({line.bytes.begin, line.bytes.begin, comment});
+    end = line.bytes.end;
+  } else if (old.comment != 0) {
+    inserted += ' ';
+  }
+  edit.splices.push_back({old.range.begin, end, inserted});
+  const std::string before(text.substr(line.bytes.begin, old.range.begin - line.bytes.begin));
+  const std::string after(text.substr(end, line.bytes.end - end));
   edit.lines.push_back({keyword, value, before + inserted + after});
 }
 
@@ -157,12 +217,14 @@ EditTarget FindEditTarget(const std::vector<ScannedBlock>& blocks, std::string_v
 
 BlockEdit PlanSet(std::string_view text, const ScannedBlock& block, const AreaChanges& changes) {
   BlockEdit edit;
-  if (const auto& name = changes[kNameKeyword];
-      name && Bytes(text, block.header.value) != *name) {
-    ChangeValue(text, block.header, kNameKeyword, *name, edit);
+  const ControlKind& kind = block.kind();
+  if (const auto& name = changes[kNameKeyword]) {
+    const OldValue old = OldValueOf(text, block.header, false);
+    if (Bytes(text, old.range) != *name) {
+      ChangeValue(text, block.header, old, kind.header(), kNameKeyword, *name, edit);
+    }
   }
   std::string added;
-  const ControlKind& kind = block.kind();
   for (KeywordId id = kNameKeyword + 1; id < kind.size(); ++id) {
     const std::optional<std::string>& wanted = changes[id];
     if (!wanted) continue;
@@ -175,8 +237,9 @@ BlockEdit PlanSet(std::string_view text, const ScannedBlock& block, const AreaCh
       edit.lines.push_back({id, *wanted, line});
     } else if (remove) {
       edit.splices.push_back({lines.front().bytes.begin, AfterLineEnd(lines.front()), ""});
-    } else if (Bytes(text, lines.front().value) != *wanted) {
-      ChangeValue(text, lines.front(), id, *wanted, edit);
+    } else if (const OldValue old = OldValueOf(text, lines.front(), true);
+               !AlreadyStored(text, kind[id], lines.front(), old, *wanted)) {
+      ChangeValue(text, lines.front(), old, kind[id], id, *wanted, edit);
     }
   }
   if (!added.empty()) {

@@ -78,6 +78,33 @@ bool IsAbsolute(std::string_view directory) {
   return !rest.empty() && (rest.front() == '/' || rest.front() == '\\');
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimmedBlanks(std::string_view value) {
+  while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
+  return value;
+}
+
+// Blanks at either end of a value given: Maximus skips those before every
+// value; it keeps those after an access level (no class has that name),
+// a description (harmless: a warning) or a file, and drops them from a
+// path (another directory than the one given).
+void BlanksAround(const ControlKind& kind, KeywordId keyword, std::string_view value,
+                  std::vector<Finding>& found) {
+  const Takes takes = kind[keyword].takes;
+  if (takes == Takes::kName || value.empty()) return;
+  if (IsBlank(value.front())) found.push_back(Of(FindingCode::kLeadingBlanks, kind, keyword));
+  if (!IsBlank(value.back()) || TrimmedBlanks(value).empty()) return;
+  if (takes == Takes::kDirectory) {
+    found.push_back(Of(FindingCode::kPathTrailingBlanks, kind, keyword));
+  } else if (kind[keyword].keeps_blanks) {
+    Finding finding = Of(FindingCode::kValueTrailingBlanks, kind, keyword);
+    if (takes == Takes::kText) finding.severity = Severity::kWarning;
+    found.push_back(std::move(finding));
+  }
+}
+
 }  // namespace
 
 bool UnconvertedDrive(std::string_view directory) {
@@ -92,7 +119,9 @@ std::vector<Finding> ValueProblems(const ControlKind& kind, KeywordId keyword,
   if (takes == Takes::kAccessLevel && value.empty()) {
     found.push_back(Of(FindingCode::kAccessEmpty, kind, keyword));
   }
-  if (takes == Takes::kAccessLevel && FindAnyOf(value, " \t") != std::string_view::npos) {
+  BlanksAround(kind, keyword, value, found);
+  if (takes == Takes::kAccessLevel &&
+      FindAnyOf(TrimmedBlanks(value), " \t") != std::string_view::npos) {
     found.push_back(Of(FindingCode::kAccessBlank, kind, keyword));
   }
   if (takes == Takes::kDirectory && value.empty()) {

@@ -39,6 +39,10 @@ constexpr Message kMessages[] = {
      "{F} has a drive letter and no backslash: Maximus 3's compiler does not convert it and "
      "aborts when it creates the directory"},
     {FindingCode::kValueTrailingBlanks, "{F} ends in blanks or tabs: Maximus keeps them{M}"},
+    {FindingCode::kLeadingBlanks,
+     "{F} begins with blanks or tabs: Maximus skips them and stores the rest"},
+    {FindingCode::kPathTrailingBlanks,
+     "{F} ends in blanks: Maximus drops them and looks for another directory"},
     {FindingCode::kDirectoryMissing, "{F} does not exist: Maximus looks for {0}"},
     {FindingCode::kAccessUnknown, "{F} '{0}' is neither a number nor a known access level"},
     {FindingCode::kNameTaken,

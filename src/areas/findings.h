@@ -26,6 +26,8 @@ enum class FindingCode : uint16_t {
   kCommentCharacter,  // values[0]: the character
   kDriveLetter,
   kValueTrailingBlanks,
+  kLeadingBlanks,       // Maximus skips blanks before every value
+  kPathTrailingBlanks,  // Maximus drops them from a path
   kDirectoryMissing,  // values[0]: where Maximus looks
   kAccessUnknown,     // values[0]: the name
   // Names in the file.

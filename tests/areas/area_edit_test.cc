@@ -61,16 +61,18 @@ TEST(AreaEditTest, SetChangesOnlyTheValueBytes) {
        "% games\n\nFileArea Games\n  ACS   Normal\n  Desc  Games\n  Download /g\nEnd FileArea\n",
        "games", {{kAccessId, "Priv"}},
        "% games\n\nFileArea Games\n  ACS   Priv\n  Desc  Games\n  Download /g\nEnd FileArea\n"},
+      // Maximus keeps a description's blanks before a comment: the comment
+      // moves to a line of its own above.
       {"Maximus 2, CR LF, a comment behind the value",
        "Area FILES\r\n        FileAccess      Normal\r\n        FileInfo        Old ; note\r\n"
        "End Area\r\n",
        "FILES", {{kInfoId, "New files"}},
-       "Area FILES\r\n        FileAccess      Normal\r\n"
-       "        FileInfo        New files ; note\r\nEnd Area\r\n"},
+       "Area FILES\r\n        FileAccess      Normal\r\n        ; note\r\n"
+       "        FileInfo        New files\r\nEnd Area\r\n"},
       {"keyword's case and odd spacing kept",
        "FileArea A\n   aCs \t  Normal   \n   DOWNLOAD\t/old  % was\nend fileArea\n",
        "a", {{kAccessId, "Twit"}, {kDownloadId, "/new/dir"}},
-       "FileArea A\n   aCs \t  Twit   \n   DOWNLOAD\t/new/dir  % was\nend fileArea\n"},
+       "FileArea A\n   aCs \t  Twit\n   DOWNLOAD\t/new/dir % was\nend fileArea\n"},
       {"a whole header value replaced by the new name, a ';' in it no comment",
        "FileArea  My Files ; mine  \r\n  ACS Normal\r\nEnd FileArea\r\n",
        "MY", {{kNameKeyword, "Games"}},
@@ -83,7 +85,20 @@ TEST(AreaEditTest, SetChangesOnlyTheValueBytes) {
        "FileArea A\n  Download /d\n  Upload    /u\nEnd FileArea\n"},
       {"a value line holding only a comment",
        "FileArea A\n  ACS ;none yet\nEnd FileArea\n", "A", {{kAccessId, "Normal"}},
-       "FileArea A\n  ACS Normal;none yet\nEnd FileArea\n"},
+       "FileArea A\n  ;none yet\n  ACS Normal\nEnd FileArea\n"},
+      {"a value glued to a ';' replaced whole",
+       "FileArea A\n  Desc a;b\nEnd FileArea\n", "A", {{kInfoId, "c"}},
+       "FileArea A\n  Desc c\nEnd FileArea\n"},
+      {"trailing blanks and tabs replaced with the value",
+       "FileArea A\n  Desc Prog Src Misc \t\n  Upload files/up/ \t\nEnd FileArea\n", "A",
+       {{kInfoId, "Prog Src Misc"}, {kUploadId, "files/new/"}},
+       "FileArea A\n  Desc Prog Src Misc\n  Upload files/new/\nEnd FileArea\n"},
+      {"an access level's blanks before a comment",
+       "FileArea A\n    ACS Normal  % c\nEnd FileArea\n", "A", {{kAccessId, "Worthy"}},
+       "FileArea A\n    % c\n    ACS Worthy\nEnd FileArea\n"},
+      {"the rest of a line longer than Maximus reads",
+       "FileArea A\n  Desc  " + std::string(120, 'd') + " ; c\nEnd FileArea\n", "A",
+       {{kInfoId, "New"}}, "FileArea A\n  ; c\n  Desc  New\nEnd FileArea\n"},
       {"no value line: the layout of another keyword line",
        "FileArea A\n\tType\tCD\n\tFileList\t/x\nEnd FileArea\n", "A",
        {{kAccessId, "Normal"}},
@@ -147,9 +162,12 @@ TEST(AreaEditTest, SetChangesOnlyTheValueBytes) {
   }
 }
 
+// Values as Maximus stores them already change nothing: a directory's
+// "/" is what Maximus appends, blanks a description keeps are its own.
 TEST(AreaEditTest, SetOfTheValuesAlreadyThereChangesNothing) {
   const std::string text =
-      "FileArea Games\n  ACS Normal  \n  Desc Old games ; c\n  Download /g\nEnd FileArea\n";
+      "FileArea Games\n  ACS Normal\n  Desc Old games  \n  Download /g ; c\n"
+      "  FileList files/x\nEnd FileArea\n";
   const std::vector<ScannedBlock> blocks = ScanBlocks(text);
   const EditTarget target = FindEditTarget(blocks, "Games", EditKind::kSet);
   ASSERT_NE(target.block, nullptr) << target.refusal;
@@ -157,11 +175,34 @@ TEST(AreaEditTest, SetOfTheValuesAlreadyThereChangesNothing) {
       PlanSet(text, *target.block,
               ChangesOf({{kNameKeyword, "Games"},
                          {kAccessId, "Normal"},
-                         {kInfoId, "Old games"},
-                         {kDownloadId, "/g"},
-                         {kUploadId, ""}}));
+                         {kInfoId, "Old games  "},
+                         {kDownloadId, "/g/"},
+                         {kUploadId, ""},
+                         {kFileListId, "files/x"}}));
   EXPECT_TRUE(edit.splices.empty());
   EXPECT_TRUE(edit.lines.empty());
+  // What Maximus would store otherwise is a change.
+  const BlockEdit other = PlanSet(
+      text, *target.block, ChangesOf({{kInfoId, "Old games"}, {kDownloadId, "/g "}}));
+  ASSERT_EQ(other.lines.size(), 1u);
+  EXPECT_EQ(other.lines[0].keyword, kInfoId);
+}
+
+// A set run twice writes nothing the second time, whatever the value.
+TEST(AreaEditTest, ASecondSetOfTheSameValueChangesNothing) {
+  const std::vector<std::pair<KeywordId, std::string>> values = {
+      {kInfoId, "foo  "}, {kAccessId, "Normal"}, {kInfoId, "a;b"}, {kDownloadId, "files/c"},
+      {kUploadId, "/u\t"}, {kNameKeyword, "B;x"}};
+  for (const auto& [keyword, value] : values) {
+    SCOPED_TRACE(value);
+    std::string text = "FileArea A\n  ACS Normal % c\n  Desc x ; y\n  Download /d\nEnd FileArea\n";
+    const std::string name = keyword == kNameKeyword ? value : "A";
+    const AreaChanges changes = ChangesOf({{keyword, value}});
+    text = ApplySplices(text, PlanSet(text, ScanBlocks(text)[0], changes).splices);
+    const std::vector<ScannedBlock> again = ScanBlocks(text);
+    ASSERT_EQ(again.size(), 1u) << text;
+    EXPECT_TRUE(PlanSet(text, again[0], changes).splices.empty()) << text;
+  }
 }
 
 TEST(AreaEditTest, SetGivesTheWholeLinesItMakes) {
@@ -177,7 +218,7 @@ TEST(AreaEditTest, SetGivesTheWholeLinesItMakes) {
   EXPECT_EQ(edit.lines[0].line, "FileArea\tB  ");
   EXPECT_EQ(edit.lines[1].keyword, kAccessId);
   EXPECT_EQ(edit.lines[1].value, "Priv");
-  EXPECT_EQ(edit.lines[1].line, "\tACS\tPriv ; who");
+  EXPECT_EQ(edit.lines[1].line, "\tACS\tPriv");
   EXPECT_EQ(edit.lines[2].keyword, kDownloadId);
   EXPECT_EQ(edit.lines[2].value, "/d");
   EXPECT_EQ(edit.lines[2].line, "\tDownload\t/d");

@@ -95,11 +95,18 @@ TEST_F(EditCommandsTest, SetChangesTheNamedValuesAndPrintsTheBlock) {
        "% areas\n\nFileArea Games\n  ACS   Normal\n  Download " + d + "\n  Desc  New games\n"
        "End FileArea\n",
        "FileArea Games\n  ACS   Normal\n  Download " + d + "\n  Desc  New games\nEnd FileArea\n"},
+      // Maximus keeps an access level's blanks before a comment: the
+      // comment moves to a line of its own.
       {"the whole header value and a value before its comment", {"MAXVER=3"},
        "Area My Files\r\n  FileAccess Normal ; who\r\nEnd Area\r\n\r\n",
        {"set", "MY", "--name", "Games", "--access", "Sysop"},
-       "Area Games\r\n  FileAccess Sysop ; who\r\nEnd Area\r\n\r\n",
-       "Area Games\r\n  FileAccess Sysop ; who\r\nEnd Area\r\n"},
+       "Area Games\r\n  ; who\r\n  FileAccess Sysop\r\nEnd Area\r\n\r\n",
+       "Area Games\r\n  ; who\r\n  FileAccess Sysop\r\nEnd Area\r\n"},
+      {"a value with blanks and tabs after it, replaced through them", {"MAXVER=3"},
+       "FileArea A\n  Desc Prog Src Misc \t\n  Upload " + d + " \t\nEnd FileArea\n",
+       {"set", "A", "--desc", "Prog Src Misc", "--upload", d},
+       "FileArea A\n  Desc Prog Src Misc\n  Upload " + d + "\nEnd FileArea\n",
+       "FileArea A\n  Desc Prog Src Misc\n  Upload " + d + "\nEnd FileArea\n"},
       {"a new name that only changes the case", {},
        "Area Files\r\nEnd Area\r\nArea Other\r\nEnd Area\r\n", {"set", "files", "--name", "FILES"},
        "Area FILES\r\nEnd Area\r\nArea Other\r\nEnd Area\r\n", "Area FILES\r\nEnd Area\r\n"},
