@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((data[0] & 16) != 0) entry[kUploadId].reset();  // an area that takes no uploads
   // The softer findings look at the disk: an eighth of the runs ask for them.
   const bool soft = (data[0] & 14) == 14;
-  const std::vector<Finding> findings = varnock::CheckArea(entry, config, soft);
+  const std::vector<Finding> findings = varnock::CheckArea(entry, varnock::ControlFileOf(config), soft);
   static const std::vector<std::string> known_2 =
       varnock::StandardLevels(varnock::Dialect::kMaximus2);
   // Maximus 3 takes its levels from ACCESS.CTL; Maximus 2 has the standard ones.
@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Where Maximus looks for a directory it takes as written is unknown.
       Check(finding.code == FindingCode::kDirectoryMissing && !value.empty() &&
             !(maximus3 && AsWrittenWithDrive(value)));
-      Check(finding.values == std::vector<std::string>{varnock::MaximusDirectory(value, config)});
+      Check(finding.values == std::vector<std::string>{varnock::MaximusDirectory(value, varnock::ControlFileOf(config))});
       continue;
     }
     // An access level's name that is a word of the level.

@@ -56,7 +56,8 @@ varnock::Config ConfigFor(int maxver) {
 Findings CheckAll(const std::string& input, int maxver, size_t buffer_size) {
   Findings findings;
   const varnock::CheckCounts counts =
-      varnock::CheckControlFile(varnock::ReadFromString(input, buffer_size), ConfigFor(maxver),
+      varnock::CheckControlFile(varnock::ReadFromString(input, buffer_size),
+                                varnock::ControlFileOf(ConfigFor(maxver)),
                                 [&](const Finding& f) { findings.push_back(f); });
   long problems = 0;
   long warnings = 0;

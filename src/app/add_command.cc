@@ -63,7 +63,7 @@ bool ReportFindings(const AreaEntry& entry, const Config& config, const ParsedAr
                     std::ostream& err) {
   const bool force = args.Has("--force");
   bool problems = false;
-  for (const Finding& finding : CheckArea(entry, config, true)) {
+  for (const Finding& finding : CheckArea(entry, ControlFileOf(config), true)) {
     if (finding.code == FindingCode::kDirectoryMissing && args.Has("--mkdir")) continue;
     SayFinding(err, finding, finding.warning() || force);
     problems = problems || !finding.warning();

@@ -30,7 +30,7 @@ int CheckRead(const Scanner::ReadFn& read, const std::string& name, const Config
   // A reader gone (varnock check | head -1) reads no more findings, but the
   // status still tells of them all: the check goes on.
   Output out(STDOUT_FILENO, "standard output", WhenReaderGone::kDiscard);
-  const CheckCounts counts = CheckControlFile(read, config, [&](const Finding& finding) {
+  const CheckCounts counts = CheckControlFile(read, ControlFileOf(config), [&](const Finding& finding) {
     out.Write(name + Printable(":" + std::to_string(finding.line) + ": " +
                                    (finding.warning() ? "warning: " : "") + MessageOf(finding),
                                utf8));

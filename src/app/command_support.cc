@@ -57,10 +57,6 @@ void SayFinding(std::ostream& err, const Finding& finding, bool warning) {
   SayFinding(err, MessageOf(finding), warning);
 }
 
-ControlFile ControlFileOf(const Config& config) {
-  return {config.ControlFilePath(), DialectOf(config.MAXVER)};
-}
-
 bool RefuseUntypable(std::string_view field, std::string_view value, std::ostream& err) {
   if (!Untypable(value)) return false;
   err << "varnock: " << field
@@ -72,7 +68,7 @@ bool RefuseUntypable(std::string_view field, std::string_view value, std::ostrea
 void MakeDirectoryOf(std::string_view value, const Config& config, MadeDirectories& made,
                      std::ostream& err) {
   if (value.empty()) return;
-  for (const std::string& path : made.Make(MaximusDirectory(value, config))) {
+  for (const std::string& path : made.Make(MaximusDirectory(value, ControlFileOf(config)))) {
     Say(err, "varnock: made directory " + Typed(path));
   }
 }

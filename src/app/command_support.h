@@ -74,8 +74,6 @@ void SayFinding(std::ostream& err, const Finding& finding, bool warning);
 // Says that field's value cannot be taken (Untypable), if so; true then.
 bool RefuseUntypable(std::string_view field, std::string_view value, std::ostream& err);
 
-// The control file the settings name, in the dialect MAXVER selects.
-ControlFile ControlFileOf(const Config& config);
 
 // Makes the directory where Maximus will look for value (none for an
 // empty one), saying each directory made.

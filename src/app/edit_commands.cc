@@ -126,7 +126,7 @@ void MakeDirectories(const AreaChanges& changes, const Config& config, const Par
 // The softer findings of the changed values.
 void PrintWarnings(const ScannedBlock& block, const BlockEdit& edit, const Config& config,
                    std::ostream& err) {
-  WarningContext context(config);
+  WarningContext context(ControlFileOf(config));
   for (const ChangedLine& line : edit.lines) {
     for (const Finding& warning : ValueWarnings(block.kind(), line.keyword, line.value, context)) {
       SayFinding(err, warning, true);

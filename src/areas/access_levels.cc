@@ -34,10 +34,10 @@ std::string_view AccessName(std::string_view line) {
 
 }  // namespace
 
-std::vector<std::string> ReadAccessNames(const Config& config, size_t limit) {
+std::vector<std::string> ReadAccessNames(const ControlFile& control, size_t limit) {
   std::vector<std::string> names;
   try {
-    InputFile file(config.MAXDIR + "ACCESS.CTL");
+    InputFile file(control.maxdir + "ACCESS.CTL");
     std::string piece;
     bool ends_line = true;
     // The first piece of each line is enough for its keyword and name; the
@@ -65,11 +65,11 @@ std::vector<std::string> StandardLevels(Dialect dialect) {
           "Favored", "Extra", "Clerk", "AsstSysop", "Sysop", "Hidden"};
 }
 
-std::vector<std::string> KnownAccessLevels(const Config& config) {
-  const Dialect dialect = DialectOf(config.MAXVER);
+std::vector<std::string> KnownAccessLevels(const ControlFile& control) {
+  const Dialect dialect = control.dialect;
   std::vector<std::string> names;
   if (dialect == Dialect::kMaximus3) {
-    names = ReadAccessNames(config, std::numeric_limits<size_t>::max());
+    names = ReadAccessNames(control, std::numeric_limits<size_t>::max());
   }
   return names.empty() ? StandardLevels(dialect) : names;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "areas/control_kind.h"
-#include "config/config.h"
+#include "areas/control_file.h"
 
 namespace varnock {
 
@@ -14,14 +14,14 @@ namespace varnock {
 // lines, in any case), in file order, at most limit of them; none when the
 // file is missing or cannot be read. A name holding a control character is
 // passed over: it would act on the screen.
-std::vector<std::string> ReadAccessNames(const Config& config, size_t limit);
+std::vector<std::string> ReadAccessNames(const ControlFile& control, size_t limit);
 
 // The access levels every system of that version has.
 std::vector<std::string> StandardLevels(Dialect dialect);
 
 // The access level names of config's system: for Maximus 3 those of
 // ACCESS.CTL when it names any, else the standard ones.
-std::vector<std::string> KnownAccessLevels(const Config& config);
+std::vector<std::string> KnownAccessLevels(const ControlFile& control);
 
 }  // namespace varnock
 

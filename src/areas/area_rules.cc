@@ -173,10 +173,14 @@ long FindAreaName(Scanner::ReadFn read, std::string_view name) {
   if (name.empty()) return 0;
   Scanner scanner(std::move(read));
   ScannedLine line;
+  std::string full;
   while (scanner.Next(line)) {
-    if (line.line_class == ScanClass::kHeader && SameAreaName(HeaderName(line), name)) {
-      return line.number;
-    }
+    if (line.line_class != ScanClass::kHeader) continue;
+    // The header opened the block: the divisions are those it lies in.
+    full = scanner.division();
+    if (!full.empty()) full += '.';
+    full += HeaderName(line);
+    if (SameAreaName(full, name)) return line.number;
   }
   return 0;
 }
@@ -192,15 +196,15 @@ long FindAreaName(std::string_view path, std::string_view name) {
   return 0;
 }
 
-std::string MaximusDirectory(std::string_view directory, const Config& config,
+std::string MaximusDirectory(std::string_view directory, const ControlFile& control,
                              PathCache* cache) {
   const bool absolute = IsAbsolute(directory);
-  if (DialectOf(config.MAXVER) == Dialect::kMaximus2) {
-    return MapPath(absolute ? std::string(directory) : config.MAXDIR + std::string(directory),
+  if (control.dialect == Dialect::kMaximus2) {
+    return MapPath(absolute ? std::string(directory) : control.maxdir + std::string(directory),
                    cache);
   }
   if (HasDrive(directory)) directory.remove_prefix(2);
-  std::string path = absolute ? std::string() : MapPath(config.MAXDIR, cache);
+  std::string path = absolute ? std::string() : MapPath(control.maxdir, cache);
   if (!path.empty() && path.back() != '/') path += '/';
   path += directory;
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -208,7 +212,7 @@ std::string MaximusDirectory(std::string_view directory, const Config& config,
 }
 
 const std::vector<std::string>& WarningContext::KnownLevels() {
-  if (!known_levels) known_levels = KnownAccessLevels(config);
+  if (!known_levels) known_levels = KnownAccessLevels(control);
   return *known_levels;
 }
 
@@ -229,7 +233,7 @@ std::vector<Finding> ValueWarnings(const ControlKind& kind, KeywordId keyword,
   // Maximus 3 looks for a drive letter's path as written: no place to name.
   const bool unconverted = kind.dialect == Dialect::kMaximus3 && UnconvertedDrive(value);
   if (takes == Takes::kDirectory && !value.empty() && !unconverted) {
-    const std::string path = MaximusDirectory(value, context.config, &context.paths);
+    const std::string path = MaximusDirectory(value, context.control, &context.paths);
     if (!context.IsDirectory(path)) {
       Finding finding = Of(FindingCode::kDirectoryMissing, kind, keyword, {path});
       finding.severity = Severity::kWarning;
@@ -248,17 +252,18 @@ std::vector<Finding> ValueWarnings(const ControlKind& kind, KeywordId keyword,
   return found;
 }
 
-std::vector<Finding> CheckArea(const AreaEntry& entry, const Config& config, bool warnings) {
-  const ControlKind& kind = FileAreas(DialectOf(config.MAXVER));
+std::vector<Finding> CheckArea(const AreaEntry& entry, const ControlFile& control,
+                               bool warnings) {
+  const ControlKind& kind = FileAreas(control.dialect);
   std::vector<Finding> findings;
   std::optional<WarningContext> context;
-  if (warnings) context.emplace(config);
+  if (warnings) context.emplace(control);
   for (KeywordId id = 0; id < kind.size(); ++id) {
     if (!entry[id]) continue;
     const std::string& value = *entry[id];
     for (Finding& problem : ValueProblems(kind, id, value)) findings.push_back(std::move(problem));
     if (id == kNameKeyword) {
-      if (const long line = FindAreaName(config.ControlFilePath(), value)) {
+      if (const long line = FindAreaName(control.path, value)) {
         findings.push_back(NameTakenFinding(line));
       }
     }

@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "areas/area_values.h"
 #include "areas/control_kind.h"
 #include "areas/findings.h"
 #include "areas/scanner.h"
-#include "config/config.h"
+#include "areas/control_file.h"
 #include "files/path_map.h"
 
 namespace varnock {
@@ -71,10 +72,10 @@ Finding NameUsedBeforeFinding(long line, long first_line);
 // division (division empty).
 std::optional<Finding> DivisionNameFinding(std::string_view division, std::string_view name);
 
-// The line (from 1, counted by LF) of the first area header in what read
-// gives whose name (HeaderName) is the same as name (SameAreaName); 0 when
-// there is none or name is empty. Streams through the scanner. Read errors
-// throw FatalError.
+// The line (from 1, counted by LF) of the first area in what read gives
+// whose full name (its divisions' prefix and HeaderName) is the same as name
+// (SameAreaName); 0 when there is none or name is empty. Streams through the
+// scanner. Read errors throw FatalError.
 long FindAreaName(Scanner::ReadFn read, std::string_view name);
 // The same for the control file at path; 0 also when the file is missing
 // or cannot be read.
@@ -84,21 +85,21 @@ long FindAreaName(std::string_view path, std::string_view name);
 // backslashes read as "/" and a drive letter dropped, letter case kept; for
 // Maximus 2 through the program's own path rule (MapPath). A relative
 // directory is taken from MAXDIR.
-std::string MaximusDirectory(std::string_view directory, const Config& config,
+std::string MaximusDirectory(std::string_view directory, const ControlFile& control,
                              PathCache* cache = nullptr);
 
 // What the softer findings look values up in, kept for all the values of
 // one check: the system's access level names, and the directories looked up
 // so far, each looked up once.
 struct WarningContext {
-  explicit WarningContext(const Config& settings) : config(settings) {}
+  explicit WarningContext(ControlFile file) : control(std::move(file)) {}
 
   // KnownAccessLevels, read when first asked for.
   const std::vector<std::string>& KnownLevels();
   // Whether path is a directory, asking the system once for each path.
   bool IsDirectory(const std::string& path);
 
-  const Config& config;
+  const ControlFile control;
   std::optional<std::vector<std::string>> known_levels;
   PathCache paths;
   std::unordered_map<std::string, bool> directories;
@@ -112,11 +113,12 @@ struct WarningContext {
 std::vector<Finding> ValueWarnings(const ControlKind& kind, KeywordId keyword,
                                    std::string_view value, WarningContext& context);
 
-// What the rule set finds in entry, to be appended to config's control
-// file in the dialect MAXVER selects: the problems of each value given,
+// What the rule set finds in entry, to be appended to the control file in
+// its dialect: the problems of each value given,
 // the name already being in the control file among them, and with warnings
 // also the softer findings.
-std::vector<Finding> CheckArea(const AreaEntry& entry, const Config& config, bool warnings);
+std::vector<Finding> CheckArea(const AreaEntry& entry, const ControlFile& control,
+                               bool warnings);
 
 }  // namespace varnock
 

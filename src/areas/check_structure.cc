@@ -23,8 +23,9 @@ std::string_view EndWordOf(const ControlKind& kind) {
 
 }  // namespace
 
-StructureCheck::StructureCheck(const Config& config, FindingSink& sink, KeywordRules& rules)
-    : config_(config), dialect_(DialectOf(config.MAXVER)), kind_(FileAreas(dialect_)),
+StructureCheck::StructureCheck(const ControlFile& control, FindingSink& sink,
+                               KeywordRules& rules)
+    : control_(control), dialect_(control.dialect), kind_(FileAreas(dialect_)),
       other_(FileAreas(OtherDialect(dialect_))), sink_(sink), rules_(rules),
       seen_(kind_.size(), false) {}
 
@@ -196,7 +197,7 @@ void StructureCheck::Foreign(const ScannedLine& line, std::string_view written) 
   sink_.Report(FindingCode::kForeignKeyword, Severity::kProblem, line.number, dialect_,
                kNoKeyword,
                {std::string(written), std::to_string(VersionOf(other_.dialect)),
-                std::to_string(config_.MAXVER), std::to_string(VersionOf(dialect_))});
+                std::to_string(control_.maxver), std::to_string(VersionOf(dialect_))});
 }
 
 // What Maximus makes of the open area's lines that are not there.

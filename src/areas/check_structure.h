@@ -11,7 +11,7 @@
 #include "areas/check_sink.h"
 #include "areas/control_kind.h"
 #include "areas/scanner.h"
-#include "config/config.h"
+#include "areas/control_file.h"
 
 namespace varnock {
 
@@ -21,7 +21,7 @@ namespace varnock {
 // the lines a block lacks. Each keyword line of a block goes to the rules.
 class StructureCheck {
  public:
-  StructureCheck(const Config& config, FindingSink& sink, KeywordRules& rules);
+  StructureCheck(const ControlFile& control, FindingSink& sink, KeywordRules& rules);
 
   // Whether line is passed over as a line of a block whose header Maximus
   // does not see (glued to a Ctrl-Z or a byte-order mark): up to the next
@@ -44,7 +44,7 @@ class StructureCheck {
   void Foreign(const ScannedLine& line, std::string_view written);
   void MissingLines();
 
-  const Config& config_;
+  const ControlFile& control_;
   const Dialect dialect_;
   const ControlKind& kind_;   // of the file's dialect
   const ControlKind& other_;  // of the other one

@@ -9,9 +9,9 @@
 
 namespace varnock {
 
-CheckCounts CheckControlFile(Scanner::ReadFn read, const Config& config,
+CheckCounts CheckControlFile(Scanner::ReadFn read, const ControlFile& control,
                              const std::function<void(const Finding&)>& report) {
-  WarningContext context(config);
+  WarningContext context(control);
   return CheckControlFile(std::move(read), context, report);
 }
 
@@ -20,12 +20,12 @@ CheckCounts CheckControlFile(Scanner::ReadFn read, const Config& config,
 // what of its bytes is judged after its words.
 CheckCounts CheckControlFile(Scanner::ReadFn read, WarningContext& context,
                              const std::function<void(const Finding&)>& report) {
-  const Dialect dialect = DialectOf(context.config.MAXVER);
+  const Dialect dialect = context.control.dialect;
   FindingSink sink(report);
   ByteWatch watch;
   ByteCheck bytes(dialect, watch, sink);
   KeywordRules rules(context, sink);
-  StructureCheck structure(context.config, sink, rules);
+  StructureCheck structure(context.control, sink, rules);
   Scanner scanner(watch.Watch(std::move(read)), nullptr, ScanOptions{dialect});
   ScannedLine line;
   long depth = 0;

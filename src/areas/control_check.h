@@ -6,7 +6,7 @@
 #include "areas/area_rules.h"
 #include "areas/findings.h"
 #include "areas/scanner.h"
-#include "config/config.h"
+#include "areas/control_file.h"
 
 namespace varnock {
 
@@ -19,7 +19,7 @@ struct CheckCounts {
 
 // Reads the control file through read, in one pass of the scanner (lines
 // end at LF and are numbered so; for MAXVER 2 the scan stops at the first
-// Ctrl-Z), for the dialect that DialectOf(config.MAXVER) selects, and calls
+// Ctrl-Z), in the control file's dialect, and calls
 // report for each finding (its line set) as it is found:
 // - the bytes: NUL and control bytes in what Maximus reads of a line
 //   (lines of NULs at the end of the file are padding), a UTF-8 byte-order
@@ -46,11 +46,11 @@ struct CheckCounts {
 // the scanner's buffer and one line's head, a few line numbers, and for
 // each area name the first 63 bytes of it with its line. Read errors throw
 // FatalError.
-CheckCounts CheckControlFile(Scanner::ReadFn read, const Config& config,
+CheckCounts CheckControlFile(Scanner::ReadFn read, const ControlFile& control,
                              const std::function<void(const Finding&)>& report);
 
 // The same, looking directories and access levels up through context
-// (context.config is the settings), each once for the whole file.
+// (context.control is the control file), each once for the whole file.
 CheckCounts CheckControlFile(Scanner::ReadFn read, WarningContext& context,
                              const std::function<void(const Finding&)>& report);
 

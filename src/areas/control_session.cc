@@ -123,7 +123,7 @@ std::optional<Finding> ControlSession::OtherAreaChange(std::string_view new_text
 long ControlSession::LineOfName(std::string_view name) const {
   if (name.empty()) return 0;
   for (const ScannedBlock& block : blocks_) {
-    if (SameAreaName(block.name, name)) return block.header_line;
+    if (SameAreaName(block.FullName(), name)) return block.header_line;
   }
   return 0;
 }

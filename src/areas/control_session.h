@@ -8,6 +8,7 @@
 
 #include "areas/area_edit.h"
 #include "areas/area_values.h"
+#include "areas/control_file.h"
 #include "areas/control_kind.h"
 #include "areas/findings.h"
 #include "areas/scanner.h"
@@ -15,12 +16,6 @@
 #include "files/locked_file.h"
 
 namespace varnock {
-
-// What the areas layer takes from the settings for one control file.
-struct ControlFile {
-  std::string path;  // as the settings name it, not yet mapped
-  Dialect dialect = Dialect::kMaximus3;
-};
 
 // The control file's own problem for an append, read without the lock: a
 // Ctrl-Z with text after it. None when there is none, and when the file is
@@ -76,8 +71,8 @@ class ControlSession {
   // The kind a new block is written in.
   const ControlKind& kind() const { return FileAreas(dialect_); }
 
-  // The line of the first header whose name is name (SameAreaName), 0 when
-  // there is none or name is empty.
+  // The line of the first area whose full name, division included, is name
+  // (SameAreaName); 0 when there is none or name is empty.
   long LineOfName(std::string_view name) const;
 
   // The block of entry appended at the append point with the line end

@@ -108,7 +108,7 @@ void FitToScreen(std::vector<std::string>& names) {
 std::vector<std::string> AccessChoices(const Config& config) {
   std::vector<std::string> names;
   const Dialect dialect = DialectOf(config.MAXVER);
-  if (dialect == Dialect::kMaximus3) names = ReadAccessNames(config, kLetters);
+  if (dialect == Dialect::kMaximus3) names = ReadAccessNames(ControlFileOf(config), kLetters);
   FitToScreen(names);
   if (names.empty()) names = StandardLevels(dialect);
   return names;
@@ -137,9 +137,9 @@ std::string AskField(Console& console, const Config& config, const ControlKind& 
 
 // The problems of the values (the rule set) and of the control file.
 std::vector<Finding> ProblemsOf(const AreaEntry& entry, const Config& config) {
-  std::vector<Finding> problems = CheckArea(entry, config, false);
-  for (Finding& problem :
-       ControlFileProblems({config.ControlFilePath(), DialectOf(config.MAXVER)})) {
+  const ControlFile control = ControlFileOf(config);
+  std::vector<Finding> problems = CheckArea(entry, control, false);
+  for (Finding& problem : ControlFileProblems(control)) {
     problems.push_back(std::move(problem));
   }
   return problems;

@@ -40,8 +40,7 @@ bool WriteAreaBlock(Console& console, const AreaEntry& entry, const Config& conf
                     const Accepted& accepted) {
   console.PrintLine("");
   console.PrintLine("Please wait ........ ");
-  ControlSession session({config.ControlFilePath(), DialectOf(config.MAXVER)},
-                         LockedFile::Create::kIfMissing);
+  ControlSession session(ControlFileOf(config), LockedFile::Create::kIfMissing);
   const AddPlan plan = session.PlanAdd(entry, accepted);
   if (!plan.problems.empty()) {
     ShowRefusal(console, plan.problems);

@@ -19,7 +19,7 @@ class AccessLevelsTest : public testing::Test {
  protected:
   Names Read(const std::string& file, size_t limit = std::numeric_limits<size_t>::max()) {
     dir_.Write("ACCESS.CTL", file);
-    return ReadAccessNames(SystemIn(dir_.path(), 3), limit);
+    return ReadAccessNames(ControlFileOf(SystemIn(dir_.path(), 3)), limit);
   }
 
   TempDir dir_{"varnock-access-"};
@@ -44,14 +44,14 @@ TEST_F(AccessLevelsTest, NamesOfTheAccessLinesInFileOrder) {
     SCOPED_TRACE(c.file.substr(0, 40));
     EXPECT_EQ(Read(c.file, c.limit), c.names);
   }
-  EXPECT_EQ(ReadAccessNames(SystemIn(dir_.Path("missing"), 3), all), Names{});
+  EXPECT_EQ(ReadAccessNames(ControlFileOf(SystemIn(dir_.Path("missing"), 3)), all), Names{});
 }
 
 TEST_F(AccessLevelsTest, ALongLineStreamsThroughBoundedMemory) {
   const size_t huge = size_t{4} << 20;
   dir_.Write("ACCESS.CTL", "; " + std::string(huge, 'x') + "\nAccess Sysop\n");
   const LargestAllocation allocation;
-  EXPECT_EQ(ReadAccessNames(SystemIn(dir_.path(), 3), 10), Names{"Sysop"});
+  EXPECT_EQ(ReadAccessNames(ControlFileOf(SystemIn(dir_.path(), 3)), 10), Names{"Sysop"});
   EXPECT_LT(allocation.bytes(), huge / 32);
 }
 

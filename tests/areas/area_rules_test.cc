@@ -108,7 +108,7 @@ TEST_F(AreaRulesTest, EachRuleAndAValueJustInsideIt) {
                    std::to_string(VersionOf(dialect)));
       AreaEntry entry = kGood;
       entry[c.keyword] = c.value;
-      EXPECT_EQ(CheckArea(entry, ConfigFor(dialect), false),
+      EXPECT_EQ(CheckArea(entry, ControlFileOf(ConfigFor(dialect)), false),
                 FindingsOf(c.problems, c.keyword, dialect));
     }
   }
@@ -119,17 +119,17 @@ TEST_F(AreaRulesTest, OnlyTheValuesGivenAreJudged) {
     SCOPED_TRACE(VersionOf(dialect));
     AreaEntry entry = kGood;
     entry[kUploadId] = "";
-    EXPECT_EQ(CheckArea(entry, ConfigFor(dialect), false),
+    EXPECT_EQ(CheckArea(entry, ControlFileOf(ConfigFor(dialect)), false),
               FindingsOf({{FindingCode::kDirectoryEmpty}}, kUploadId, dialect));
     entry[kUploadId].reset();  // an area without an Upload line
-    EXPECT_EQ(CheckArea(entry, ConfigFor(dialect), false), std::vector<Finding>{});
-    EXPECT_EQ(CheckArea(AreaEntry{}, ConfigFor(dialect), true), std::vector<Finding>{});
+    EXPECT_EQ(CheckArea(entry, ControlFileOf(ConfigFor(dialect)), false), std::vector<Finding>{});
+    EXPECT_EQ(CheckArea(AreaEntry{}, ControlFileOf(ConfigFor(dialect)), true), std::vector<Finding>{});
   }
   // A keyword the add does not ask for is judged by the same rules.
   const KeywordId file_list = FileAreas(Dialect::kMaximus3).Find("FileList");
   AreaEntry entry = kGood;
   entry[file_list] = "/srv/files.bbs ; list";
-  EXPECT_EQ(CheckArea(entry, ConfigFor(Dialect::kMaximus3), false),
+  EXPECT_EQ(CheckArea(entry, ControlFileOf(ConfigFor(Dialect::kMaximus3)), false),
             FindingsOf({{FindingCode::kCommentCharacter, ";"}}, file_list, Dialect::kMaximus3));
 }
 
@@ -162,7 +162,7 @@ TEST_F(AreaRulesTest, Maximus3TakesADriveLetterWithoutABackslashAsWritten) {
                               : std::vector<Finding>{});
       EXPECT_EQ(ValueProblems(two, id, c.value), std::vector<Finding>{});
       // Maximus 3 looks for it nowhere the program could name.
-      WarningContext context(config);
+      WarningContext context(ControlFileOf(config));
       if (c.unconverted) {
         EXPECT_EQ(ValueWarnings(three, id, c.value, context), std::vector<Finding>{});
       }
@@ -171,7 +171,7 @@ TEST_F(AreaRulesTest, Maximus3TakesADriveLetterWithoutABackslashAsWritten) {
   // The same missing directory warns once it is converted.
   std::string dos = "C:" + dir_.path() + "/none/";
   std::replace(dos.begin(), dos.end(), '/', '\\');
-  WarningContext context(config);
+  WarningContext context(ControlFileOf(config));
   EXPECT_EQ(ValueWarnings(three, kDownloadId, "C:" + dir_.path() + "/none/", context),
             std::vector<Finding>{});
   EXPECT_EQ(ValueWarnings(three, kDownloadId, dos, context),
@@ -180,7 +180,7 @@ TEST_F(AreaRulesTest, Maximus3TakesADriveLetterWithoutABackslashAsWritten) {
   AreaEntry entry = kGood;
   entry[kDownloadId] = dir_.path();
   entry[kUploadId] = "C:" + dir_.path() + "/none/";
-  EXPECT_EQ(CheckArea(entry, config, true),
+  EXPECT_EQ(CheckArea(entry, ControlFileOf(config), true),
             FindingsOf({{FindingCode::kDriveLetter}}, kUploadId, Dialect::kMaximus3));
 }
 
@@ -304,7 +304,7 @@ TEST_F(AreaRulesTest, FindsAnAreaNameAlreadyInTheControlFile) {
     EXPECT_EQ(FindAreaName(path, "files" + std::string(60, 'x')), 0);
     AreaEntry entry = kGood;
     entry[kNameKeyword] = "news";
-    const std::vector<Finding> findings = CheckArea(entry, ConfigFor(c.dialect), false);
+    const std::vector<Finding> findings = CheckArea(entry, ControlFileOf(ConfigFor(c.dialect)), false);
     EXPECT_EQ(findings, std::vector{NameTakenFinding(c.news_line)});
     // The sysop is told where the area with the name is.
     EXPECT_EQ(MessagesOf(findings),
@@ -405,7 +405,7 @@ TEST_F(AreaRulesTest, SofterFindingsLookWhereMaximusLooks) {
     AreaEntry entry = kGood;
     entry[kDownloadId] = entry[kUploadId] = base + "/Max/Files";
     entry[c.keyword] = c.value;
-    EXPECT_EQ(Warnings(CheckArea(entry, config, true)),
+    EXPECT_EQ(Warnings(CheckArea(entry, ControlFileOf(config), true)),
               FindingsOf(c.warnings, c.keyword, c.dialect, Severity::kWarning));
   }
 }
@@ -413,7 +413,7 @@ TEST_F(AreaRulesTest, SofterFindingsLookWhereMaximusLooks) {
 TEST_F(AreaRulesTest, EachDirectoryIsLookedUpOnceInACheck) {
   const ControlKind& kind = FileAreas(Dialect::kMaximus3);
   const Config config = ConfigFor(Dialect::kMaximus3);
-  WarningContext context(config);
+  WarningContext context(ControlFileOf(config));
   const std::string missing = dir_.path() + "/none";
   for (const KeywordId id : {kDownloadId, kUploadId, kDownloadId}) {
     EXPECT_EQ(CodesOf(ValueWarnings(kind, id, missing, context)),
@@ -429,7 +429,7 @@ TEST_F(AreaRulesTest, AccessNamesOfAccessCtlReplaceTheStandardOnesForMaximus3) {
   AreaEntry entry = kGood;
   entry[kAccessId] = "Power|Demoted|Normal";
   std::vector<Finding> access;
-  for (const Finding& finding : Warnings(CheckArea(entry, ConfigFor(Dialect::kMaximus3), true))) {
+  for (const Finding& finding : Warnings(CheckArea(entry, ControlFileOf(ConfigFor(Dialect::kMaximus3)), true))) {
     if (finding.keyword == kAccessId) access.push_back(finding);
   }
   EXPECT_EQ(access, FindingsOf({{FindingCode::kAccessUnknown, "Normal"}}, kAccessId,

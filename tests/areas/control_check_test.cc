@@ -108,7 +108,7 @@ class ControlCheckTest : public testing::Test {
   // them, and each must have a line and a message.
   Findings Check(const Scanner::ReadFn& read, int maxver) const {
     Findings findings;
-    const CheckCounts counts = CheckControlFile(read, ConfigFor(maxver), [&](const Finding& f) {
+    const CheckCounts counts = CheckControlFile(read, ControlFileOf(ConfigFor(maxver)), [&](const Finding& f) {
       EXPECT_GE(f.line, 1);
       EXPECT_FALSE(MessageOf(f).empty());
       findings.push_back({f.line, f.code, f.severity, f.values, MessageOf(f)});
@@ -597,7 +597,7 @@ TEST_F(ControlCheckTest, EachDirectoryIsLookedUpOnce) {
                            "FileArea B\n  Download /no-such-dir-varnock-b\n  Upload /\nEnd\n"
                            "FileArea C\n  Download /no-such-dir-varnock-a\n  Upload /\nEnd\n"
                            "FileArea D\n  Download /no-such-dir-varnock-b\n  Upload /\nEnd\n";
-  WarningContext context(ConfigFor(3));
+  WarningContext context(ControlFileOf(ConfigFor(3)));
   long missing = 0;
   CheckControlFile(ReadFromString(text), context, [&](const Finding& finding) {
     missing += finding.code == C::kDirectoryMissing;

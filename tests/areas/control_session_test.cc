@@ -40,7 +40,7 @@ struct AppendOutcome {
 // dry run), the block planned and, unless refused or a dry run, appended.
 AppendOutcome AppendArea(const AreaEntry& entry, const Config& config,
                          const AppendOptions& options) {
-  ControlSession session({config.ControlFilePath(), DialectOf(config.MAXVER)},
+  ControlSession session(ControlFileOf(config),
                          options.dry_run ? LockedFile::Create::kNever
                                          : LockedFile::Create::kIfMissing);
   const AddPlan plan = session.PlanAdd(entry, options.accepted);
@@ -259,7 +259,7 @@ TEST_F(AreaAppendTest, ControlFileProblemsReadWithoutTheLock) {
     fs::remove(path_);
     if (c.before) WriteBytes(path_, *c.before);
     const std::vector<Finding> problems =
-        ControlFileProblems({config_.ControlFilePath(), DialectOf(config_.MAXVER)});
+        ControlFileProblems(ControlFileOf(config_));
     if (c.ctrl_z_line == 0) {
       EXPECT_TRUE(problems.empty());
     } else {
