@@ -282,6 +282,12 @@ int Console::ReportFatal(const FatalError& error) {
   screen_.LineEnd();
   screen_.PrintText(ReportLine(error));
   screen_.LineEnd();
+  // What the scripted commands add to the message ("locked by another
+  // process ...") stands on the line below it.
+  if (!error.detail().empty()) {
+    screen_.PrintText(error.detail());
+    screen_.LineEnd();
+  }
   if (backend_.Interactive()) {
     screen_.LineEnd();
     screen_.PrintText("Hit any key to return to system");

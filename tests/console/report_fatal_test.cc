@@ -76,6 +76,19 @@ TEST_F(ReportFatalTest, NotInteractiveLeavesOutTheKeyWait) {
   EXPECT_EQ(backend_.keys_left(), 1u);
 }
 
+// The detail a command prints after the message ("locked by another
+// process") is shown on the line below the report line.
+TEST_F(ReportFatalTest, TheErrorsDetailStandsBelowTheReportLine) {
+  backend_.interactive = true;
+  FatalError error(error::kPermissionDenied);
+  error.set_detail("locked by another process for more than 5 seconds");
+  EXPECT_EQ(console_.ReportFatal(error), error::kPermissionDenied);
+  EXPECT_EQ(Row(2), ReportLine(error));
+  EXPECT_EQ(Row(3), "locked by another process for more than 5 seconds");
+  EXPECT_EQ(Row(4), "");
+  EXPECT_EQ(Row(5), "Hit any key to return to system");
+}
+
 TEST_F(ReportFatalTest, ReportAtBottomScrollsTextAreaOnly) {
   for (int i = 1; i <= 24; ++i) console_.PrintText(i == 1 ? "top" : "\nbottom");
   const FatalError error(error::kDiskFull);
