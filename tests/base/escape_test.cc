@@ -105,5 +105,32 @@ TEST(JsonString, PythonReadsEachStringBackToItsValue) {
             values);
 }
 
+// What a name as `areas` prints it may have been: the field's escapes
+// undone and code page 437 signs read back as their bytes; for a name
+// whose bytes are not valid UTF-8 the printed field gives the bytes again.
+TEST(FromTsvField, UndoesTheEscapesAndReadsSignsBackAsBytes) {
+  struct Case {
+    std::string field;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"FILES", "FILES"},
+      {"a\\tb", "a\tb"},
+      {"\\n\\r\\\\", "\n\r\\"},
+      {"\\x1b[2J", "\x1b[2J"},
+      {"\\x7F", "\x7f"},
+      {"é│", "\x82\xb3"},
+      {"\\xc2\\x9b", "\xc2\x9b"},  // a C1 control stays its UTF-8 bytes
+      {"\\q \\x4", "\\q \\x4"},   // a backslash that begins no escape stays
+      {"\\", "\\"},
+      {"x\xc3", "x\xc3"},             // bytes that are no UTF-8 stay
+      {"\u0100", "\u0100"},           // a character that is no sign stays
+  };
+  for (const Case& c : cases) EXPECT_EQ(FromTsvField(c.field), c.bytes) << c.field;
+  for (const std::string& bytes : {"\x82\xb3 Files"s, "a\tb\\c\x1b"s, "\x80\xff"s}) {
+    EXPECT_EQ(FromTsvField(TsvField(bytes)), bytes) << TsvField(bytes);
+  }
+}
+
 }  // namespace
 }  // namespace varnock
