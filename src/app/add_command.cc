@@ -68,10 +68,6 @@ bool ReportFindings(const AreaEntry& entry, const Config& config, const ParsedAr
     SayFinding(err, finding, finding.warning() || force);
     problems = problems || !finding.warning();
   }
-  for (const Finding& problem : ControlFileProblems(ControlFileOf(config))) {
-    SayFinding(err, problem, force);
-    problems = true;
-  }
   return problems && !force;
 }
 

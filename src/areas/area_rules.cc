@@ -9,6 +9,7 @@
 #include "areas/access_levels.h"
 #include "base/fatal_error.h"
 #include "base/text.h"
+#include "files/append.h"
 #include "files/input_file.h"
 #include "files/path_map.h"
 
@@ -252,26 +253,69 @@ std::vector<Finding> ValueWarnings(const ControlKind& kind, KeywordId keyword,
   return found;
 }
 
+namespace {
+
+// What one read of the control file without the lock tells of an append:
+// the line of the area that has the name, and that of a first Ctrl-Z with
+// text after it (0 for none). Nothing when the file is missing or cannot
+// be read: the append reports its own error.
+struct UnlockedFacts {
+  long name_line = 0;
+  long ctrl_z_line = 0;
+};
+
+UnlockedFacts ReadUnlocked(const std::string& path, std::string_view name) {
+  UnlockedFacts facts;
+  try {
+    InputFile file(path);
+    CtrlZSearch search;
+    Scanner scanner([&](char* buf, size_t size) {
+      const size_t count = file.Read(buf, size);
+      search.Feed(std::string_view(buf, count));
+      return count;
+    });
+    std::string full;
+    for (ScannedLine line; scanner.Next(line);) {
+      if (line.line_class != ScanClass::kHeader || facts.name_line != 0 || name.empty()) continue;
+      full = scanner.division();
+      if (!full.empty()) full += '.';
+      full += HeaderName(line);
+      if (SameAreaName(full, name)) facts.name_line = line.number;
+    }
+    facts.ctrl_z_line = search.Result().ctrl_z_line;
+  } catch (const FatalError&) {
+    facts = {};
+  }
+  return facts;
+}
+
+}  // namespace
+
+Finding CtrlZTextFinding(long line) {
+  return {FindingCode::kCtrlZText, Severity::kProblem, 0, kNoKeyword, Dialect::kMaximus3,
+          {std::to_string(line)}};
+}
+
 std::vector<Finding> CheckArea(const AreaEntry& entry, const ControlFile& control,
                                bool warnings) {
   const ControlKind& kind = FileAreas(control.dialect);
   std::vector<Finding> findings;
   std::optional<WarningContext> context;
   if (warnings) context.emplace(control);
+  const UnlockedFacts facts = ReadUnlocked(control.path, entry.ValueOr(kNameKeyword));
   for (KeywordId id = 0; id < kind.size(); ++id) {
     if (!entry[id]) continue;
     const std::string& value = *entry[id];
     for (Finding& problem : ValueProblems(kind, id, value)) findings.push_back(std::move(problem));
-    if (id == kNameKeyword) {
-      if (const long line = FindAreaName(control.path, value)) {
-        findings.push_back(NameTakenFinding(line));
-      }
+    if (id == kNameKeyword && facts.name_line != 0) {
+      findings.push_back(NameTakenFinding(facts.name_line));
     }
     if (!context) continue;
     for (Finding& warning : ValueWarnings(kind, id, value, *context)) {
       findings.push_back(std::move(warning));
     }
   }
+  if (facts.ctrl_z_line != 0) findings.push_back(CtrlZTextFinding(facts.ctrl_z_line));
   return findings;
 }
 

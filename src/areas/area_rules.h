@@ -113,10 +113,16 @@ struct WarningContext {
 std::vector<Finding> ValueWarnings(const ControlKind& kind, KeywordId keyword,
                                    std::string_view value, WarningContext& context);
 
+// The problem of a control file whose first Ctrl-Z, on line, has text after
+// it: Maximus 2 stops reading there.
+Finding CtrlZTextFinding(long line);
+
 // What the rule set finds in entry, to be appended to the control file in
-// its dialect: the problems of each value given,
-// the name already being in the control file among them, and with warnings
-// also the softer findings.
+// its dialect: the problems of each value given, and with warnings also the
+// softer findings; then what one read of the control file without its lock
+// shows: the name taken by an area (by full name, division included), a
+// Ctrl-Z with text after it (nothing of a file missing or unreadable: the
+// append reports its own error).
 std::vector<Finding> CheckArea(const AreaEntry& entry, const ControlFile& control,
                                bool warnings);
 

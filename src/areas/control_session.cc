@@ -7,17 +7,10 @@
 #include "base/escape.h"
 #include "base/fatal_error.h"
 #include "base/unified_diff.h"
-#include "files/input_file.h"
 #include "files/path_map.h"
 
 namespace varnock {
 namespace {
-
-Finding CtrlZFinding(long line) {
-  Finding finding{FindingCode::kCtrlZText, Severity::kProblem, 0, kNoKeyword, Dialect::kMaximus3, {}};
-  finding.values = {std::to_string(line)};
-  return finding;
-}
 
 // Maximus 3 ends lines at LF only: a block of lone CRs would run into the
 // line before it, unseen. Such a file gets LF.
@@ -39,19 +32,6 @@ EditTarget FindTarget(const std::vector<ScannedBlock>& blocks, std::string_view 
 }
 
 }  // namespace
-
-std::vector<Finding> ControlFileProblems(const ControlFile& control) {
-  try {
-    InputFile file(control.path);
-    const long line =
-        FindAppendPoint([&file](char* buf, size_t size) { return file.Read(buf, size); })
-            .ctrl_z_line;
-    if (line != 0) return {CtrlZFinding(line)};
-  } catch (const FatalError&) {
-    // Unreadable: the append reports its own error.
-  }
-  return {};
-}
 
 bool Accepted::Covers(const Finding& finding) const {
   switch (finding.code) {
@@ -133,7 +113,7 @@ AddPlan ControlSession::PlanAdd(const AreaEntry& entry, const Accepted& accepted
   if (const long line = LineOfName(entry.ValueOr(kNameKeyword))) {
     plan.problems.push_back(NameTakenFinding(line));
   }
-  if (point_.ctrl_z_line != 0) plan.problems.push_back(CtrlZFinding(point_.ctrl_z_line));
+  if (point_.ctrl_z_line != 0) plan.problems.push_back(CtrlZTextFinding(point_.ctrl_z_line));
   // Appended to an open area or division, the new block would be read as
   // part of it.
   if (!blocks_.empty() && blocks_.back().end_line == 0) {

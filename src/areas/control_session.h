@@ -17,11 +17,6 @@
 
 namespace varnock {
 
-// The control file's own problem for an append, read without the lock: a
-// Ctrl-Z with text after it. None when there is none, and when the file is
-// missing or cannot be read (the append reports its own error).
-std::vector<Finding> ControlFileProblems(const ControlFile& control);
-
 // The problems a change writes in spite of: those the sysop was shown and
 // answered Y to, or all of them (--force). A name found taken under the
 // lock is never covered by what was shown: it refuses.

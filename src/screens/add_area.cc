@@ -137,12 +137,7 @@ std::string AskField(Console& console, const Config& config, const ControlKind& 
 
 // The problems of the values (the rule set) and of the control file.
 std::vector<Finding> ProblemsOf(const AreaEntry& entry, const Config& config) {
-  const ControlFile control = ControlFileOf(config);
-  std::vector<Finding> problems = CheckArea(entry, control, false);
-  for (Finding& problem : ControlFileProblems(control)) {
-    problems.push_back(std::move(problem));
-  }
-  return problems;
+  return CheckArea(entry, ControlFileOf(config), false);
 }
 
 // One line for each problem, in light red; the preview that follows is in

@@ -242,7 +242,7 @@ TEST_F(AreaAppendTest, ADryRunPlansTheBlockTheAppendWouldWrite) {
   }
 }
 
-TEST_F(AreaAppendTest, ControlFileProblemsReadWithoutTheLock) {
+TEST_F(AreaAppendTest, TheCtrlZProblemIsReadWithoutTheLock) {
   struct Case {
     std::optional<std::string> before;
     long ctrl_z_line;  // 0: no problem
@@ -258,8 +258,8 @@ TEST_F(AreaAppendTest, ControlFileProblemsReadWithoutTheLock) {
     SCOPED_TRACE(c.before.value_or("no file"));
     fs::remove(path_);
     if (c.before) WriteBytes(path_, *c.before);
-    const std::vector<Finding> problems =
-        ControlFileProblems(ControlFileOf(config_));
+    // An entry of no values: only what the file holds is found.
+    const std::vector<Finding> problems = CheckArea(AreaEntry{}, ControlFileOf(config_), true);
     if (c.ctrl_z_line == 0) {
       EXPECT_TRUE(problems.empty());
     } else {
