@@ -5,11 +5,11 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 BUILD ?= build
 GENERATOR := -G Ninja
-PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev
+PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev dpkg-dev file
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test deps install bench fuzz asan clean
+.PHONY: all build run test deps install deb bench fuzz asan clean
 
 all: build
 
@@ -50,6 +50,13 @@ install: $(BUILD)/build.ninja
 	cmake -S . -B $(BUILD) -DVARNOCK_WERROR=OFF
 	cmake --build $(BUILD) --target varnock
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of what install installs, under /usr, in $(BUILD); CPack
+# needs dpkg-shlibdeps (dpkg-dev) and file for its Depends.
+deb: deps $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DVARNOCK_WERROR=OFF
+	cmake --build $(BUILD) --target varnock
+	cd $(BUILD) && cpack -G DEB
 
 bench: deps
 	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNOCK_TESTS=OFF
