@@ -27,12 +27,23 @@ std::vector<std::string> SplitAtNul(const std::string& text) {
 
 TEST(Completion, TabPutsEachAreaNameOnTheLineAsItIs) {
   BbsDirectory bbs;
-  bbs.WriteFile("FILEAREA.CTL", DosLines({"Area FILES:NEW", "End Area", "Area FILES:NET",
-                                          "End Area", "Area STAR*", "End Area", "Area $HOME",
-                                          "End Area", "Area B\\S", "End Area",
-                                          "FileDivisionBegin DIV  A division",
-                                          "Area GR\xc3\x9c\xc3\x9f" "E", "End Area",
-                                          "FileDivisionEnd"}));
+  // GR\303\234\303\237E: "GRÜßE" in UTF-8.
+  bbs.WriteFile("FILEAREA.CTL", DosLines({
+                                    "Area FILES:NEW",
+                                    "End Area",
+                                    "Area FILES:NET",
+                                    "End Area",
+                                    "Area STAR*",
+                                    "End Area",
+                                    "Area $HOME",
+                                    "End Area",
+                                    "Area B\\S",
+                                    "End Area",
+                                    "FileDivisionBegin DIV  A division",
+                                    "Area GR\303\234\303\237E",
+                                    "End Area",
+                                    "FileDivisionEnd",
+                                }));
   fs::create_directory(bbs.PathOf("bin"));
   fs::create_symlink(VARNOCK_BINARY, bbs.PathOf("bin/varnock"));
   fs::create_directory(bbs.PathOf("elsewhere"));
@@ -56,14 +67,14 @@ TEST(Completion, TabPutsEachAreaNameOnTheLineAsItIs) {
     const char* name;   // what the command gets as the area's name
   };
   const std::vector<Case> cases = {
-      {"F\tT\t", "FILES:NET"},
-      {"FILES:NE\tW\t", "FILES:NEW"},
-      {"S\t", "STAR*"},
-      {"$\t", "$HOME"},
-      {"B\t", "B\\S"},
-      {"'B\t", "B\\S"},
-      {"\"$\t", "$HOME"},
-      {"DIV\t", "DIV.GR\xc3\x9c\xc3\x9f" "E"},
+      {"F\tT\t", "FILES:NET"},               // the common part, then the rest past the ':'
+      {"FILES:NE\tW\t", "FILES:NEW"},        // from a word that bash breaks at its ':'
+      {"S\t", "STAR*"},                      // no pattern for the shell to expand
+      {"$\t", "$HOME"},                      // no variable either
+      {"B\t", "B\\S"},                       // a backslash
+      {"'B\t", "B\\S"},                      // in single quotes
+      {"\"$\t", "$HOME"},                    // in double quotes
+      {"DIV\t", "DIV.GR\303\234\303\237E"},  // bytes above 127, and the division
   };
   for (const Case& c : cases) {
     // Ctrl+A goes back to the start of the line, where "shown" takes over
