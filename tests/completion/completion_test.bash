@@ -94,6 +94,22 @@ check 'varnock check s' 's' 'sub/'
 check 'varnock add --download s' 's' 'sub/'
 check 'varnock check -' '-' --strict --config --help
 
+# The lists hold every command that --help describes and every option of
+# each one's usage line.
+commands=$(varnock --help | sed -n 's/^  varnock \([a-z][a-z]*\).*/\1/p' | sort -u)
+if [[ $commands != "$(printf '%s\n' "${_varnock_commands[@]}" | sort)" ]]; then
+  printf 'FAIL: --help describes the commands: %s\n' "$(echo $commands)"
+  failures=$((failures + 1))
+fi
+for command in $commands; do
+  for option in $(varnock "$command" --help | grep -o -- '--[a-z-]*' | sort -u); do
+    if [[ " ${_varnock_options[$command]-} " != *" $option "* ]]; then
+      printf 'FAIL: %s takes %s, which the completion does not offer\n' "$command" "$option"
+      failures=$((failures + 1))
+    fi
+  done
+done
+
 # --config and --file go on to `varnock areas` as they were given.
 varnock() { printf '%s\n' "$@" >"$tmp/args"; }
 check "varnock set --file 'a b' --config=c.cfg x" 'x'
