@@ -130,15 +130,33 @@ TEST(PtyHarness, CountsBytesAndDrainsAChattyChild) {
 }
 
 TEST(PtyHarness, HangUpAndDeadlinesEndWaits) {
-  SpawnOptions reader;
-  reader.argv = {"/bin/cat"};  // waits for input until the line hangs up
-  TerminalSession session(reader);
-  EXPECT_FALSE(session.WaitUntil([] { return false; }, milliseconds(100)));
-  EXPECT_TRUE(session.WaitUntil([&] { return session.process().Blocked(); }));
-  session.process().CloseMaster();
-  std::optional<ExitStatus> status = session.WaitExit();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(status->signal, SIGHUP);
+  TerminalSession idle(Shell("read line"));
+  EXPECT_FALSE(idle.WaitUntil([] { return false; }, milliseconds(100)));
+
+  // Each child ends one way only: a reader woken by the hang-up may see its
+  // read fail before the hang-up's SIGHUP arrives, so the one that reads
+  // ignores the signal and the one the signal ends does not read.
+  struct Case {
+    const char* script;
+    bool reads;
+    bool exited;
+    int code_or_signal;
+  };
+  const std::vector<Case> cases = {
+      {"trap '' HUP; read line; exit 3", true, true, 3},
+      {"exec /bin/sleep 60", false, false, SIGHUP},
+  };
+  for (const Case& c : cases) {
+    TerminalSession session(Shell(c.script));
+    if (c.reads) {
+      ASSERT_TRUE(session.WaitUntil([&] { return session.process().Blocked(); })) << c.script;
+    }
+    session.process().CloseMaster();
+    std::optional<ExitStatus> status = session.WaitExit();
+    ASSERT_TRUE(status) << c.script;
+    EXPECT_EQ(status->exited, c.exited) << c.script;
+    EXPECT_EQ(c.exited ? status->code : status->signal, c.code_or_signal) << c.script;
+  }
 }
 
 TEST(PtyHarness, KillsAChildStillRunningAtTheEnd) {
