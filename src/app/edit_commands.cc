@@ -47,7 +47,7 @@ bool ReportProblems(const std::vector<Finding>& problems, bool force, std::ostre
   bool refused = false;
   bool forcible = true;  // --force would write them
   for (const Finding& problem : problems) {
-    const bool covered = accepted.Covers(problem);
+    const bool covered = problem.warning() || accepted.Covers(problem);
     SayFinding(err, problem, covered);
     refused = refused || !covered;
     forcible = forcible && forced.Covers(problem);

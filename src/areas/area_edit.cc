@@ -4,6 +4,7 @@
 #include <string>
 
 #include "areas/area_rules.h"
+#include "base/text.h"
 
 namespace varnock {
 namespace {
@@ -139,20 +140,26 @@ OldValue OldValueOf(std::string_view text, const BlockValue& line, bool in_block
   return old;
 }
 
-// What Maximus stores of value given to row's keyword: a directory loses
-// its trailing blanks and gets a "/" where it lacks one.
+// What Maximus would store of value written on a line of row's keyword:
+// the value without the blanks before it, up to a ";" or "%", with its
+// trailing blanks where the keyword keeps them (a directory keeps its
+// tabs), and for a directory a "/" where it lacks one.
 std::string StoredOfGiven(const KeywordRow& row, std::string_view value) {
-  if (row.takes != Takes::kDirectory) return std::string(value);
-  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-  if (value.empty()) return {};
+  while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+  value = value.substr(0, std::min(FindAnyOf(value, ";%"), value.size()));
+  if (row.keeps_blanks) return std::string(value);
+  const bool directory = row.takes == Takes::kDirectory;
+  while (!value.empty() && (value.back() == ' ' || (!directory && value.back() == '\t'))) {
+    value.remove_suffix(1);
+  }
+  if (!directory || value.empty()) return std::string(value);
   return std::string(value) + (value.back() == '/' ? "" : "/");
 }
 
-// Whether line already stores value as Maximus reads it.
-bool AlreadyStored(std::string_view text, const KeywordRow& row, const BlockValue& line,
-                   const OldValue& old, const std::string& value) {
-  if (row.takes == Takes::kDirectory) return StoredText(row, line) == StoredOfGiven(row, value);
-  return Bytes(text, old.range) == value;
+// Whether line already stores what Maximus would store of value: then a
+// change writes nothing (also a value as `varnock areas` shows it).
+bool AlreadyStored(const KeywordRow& row, const BlockValue& line, const std::string& value) {
+  return StoredText(row, line) == StoredOfGiven(row, value);
 }
 
 // Changes line's value to value: the splices, and the whole line it makes.
@@ -237,9 +244,9 @@ BlockEdit PlanSet(std::string_view text, const ScannedBlock& block, const AreaCh
       edit.lines.push_back({id, *wanted, line});
     } else if (remove) {
       edit.splices.push_back({lines.front().bytes.begin, AfterLineEnd(lines.front()), ""});
-    } else if (const OldValue old = OldValueOf(text, lines.front(), true);
-               !AlreadyStored(text, kind[id], lines.front(), old, *wanted)) {
-      ChangeValue(text, lines.front(), old, kind[id], id, *wanted, edit);
+    } else if (!AlreadyStored(kind[id], lines.front(), *wanted)) {
+      ChangeValue(text, lines.front(), OldValueOf(text, lines.front(), true), kind[id], id,
+                  *wanted, edit);
     }
   }
   if (!added.empty()) {

@@ -22,7 +22,7 @@ bool IsLetterOrDigit(char c) {
 
 Finding Of(FindingCode code, const ControlKind& kind, KeywordId keyword,
            std::vector<std::string> values = {}) {
-  return {code, Severity::kProblem, 0, keyword, kind.dialect, std::move(values)};
+  return {code, Severity::kProblem, 0, keyword, kind.dialect, std::move(values), kind.kind};
 }
 
 void NameProblems(const ControlKind& kind, std::string_view name, std::vector<Finding>& found) {
@@ -231,6 +231,11 @@ std::vector<Finding> ValueWarnings(const ControlKind& kind, KeywordId keyword,
                                    std::string_view value, WarningContext& context) {
   std::vector<Finding> found;
   const Takes takes = kind[keyword].takes;
+  // Maximus skips the blanks before a value and drops those after a path.
+  while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+  if (takes == Takes::kDirectory) {
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  }
   // Maximus 3 looks for a drive letter's path as written: no place to name.
   const bool unconverted = kind.dialect == Dialect::kMaximus3 && UnconvertedDrive(value);
   if (takes == Takes::kDirectory && !value.empty() && !unconverted) {
@@ -264,16 +269,18 @@ struct UnlockedFacts {
   long ctrl_z_line = 0;
 };
 
-UnlockedFacts ReadUnlocked(const std::string& path, std::string_view name) {
+UnlockedFacts ReadUnlocked(const ControlFile& control, std::string_view name) {
   UnlockedFacts facts;
   try {
-    InputFile file(path);
+    InputFile file(control.path);
     CtrlZSearch search;
-    Scanner scanner([&](char* buf, size_t size) {
-      const size_t count = file.Read(buf, size);
-      search.Feed(std::string_view(buf, count));
-      return count;
-    });
+    Scanner scanner(
+        [&](char* buf, size_t size) {
+          const size_t count = file.Read(buf, size);
+          search.Feed(std::string_view(buf, count));
+          return count;
+        },
+        nullptr, ScanOptions{control.dialect, control.kind});
     std::string full;
     for (ScannedLine line; scanner.Next(line);) {
       if (line.line_class != ScanClass::kHeader || facts.name_line != 0 || name.empty()) continue;
@@ -298,11 +305,11 @@ Finding CtrlZTextFinding(long line) {
 
 std::vector<Finding> CheckArea(const AreaEntry& entry, const ControlFile& control,
                                bool warnings) {
-  const ControlKind& kind = FileAreas(control.dialect);
+  const ControlKind& kind = control.areas();
   std::vector<Finding> findings;
   std::optional<WarningContext> context;
   if (warnings) context.emplace(control);
-  const UnlockedFacts facts = ReadUnlocked(control.path, entry.ValueOr(kNameKeyword));
+  const UnlockedFacts facts = ReadUnlocked(control, entry.ValueOr(kNameKeyword));
   for (KeywordId id = 0; id < kind.size(); ++id) {
     if (!entry[id]) continue;
     const std::string& value = *entry[id];

@@ -15,6 +15,10 @@ struct ControlFile {
   Dialect dialect = Dialect::kMaximus3;
   std::string maxdir;  // MAXDIR: relative values and ACCESS.CTL are taken from it
   int maxver = 3;      // MAXVER as set, for the messages that name it
+  AreaKind kind = AreaKind::kFile;
+
+  // The kind of area in the file's dialect.
+  const ControlKind& areas() const { return KindOf(kind, dialect); }
 };
 
 // The control file config names: MAXDIR with FILECTL, in the dialect

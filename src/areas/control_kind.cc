@@ -76,6 +76,16 @@ constexpr KeywordRow Field(KeywordRow row, std::string_view field) {
   return row;
 }
 
+constexpr KeywordRow AddsUp(KeywordRow row) {
+  row.adds_up = true;
+  return row;
+}
+
+constexpr KeywordRow Qualified(KeywordRow row, std::string_view qualifier) {
+  row.qualifier = qualifier;
+  return row;
+}
+
 constexpr KeywordRow EmptyLineBefore(KeywordRow row) {
   row.empty_line_before = true;
   return row;
@@ -128,6 +138,62 @@ constexpr std::array<KeywordRow, 11> kMaximus3Rows = {
           "application data"),
 };
 
+// The words of a message area's Style line, each with the other spelling
+// Maximus takes for it.
+constexpr std::string_view kStyleWords[] = {
+    "Squish", "*.MSG",    "Sdm",     "Pvt",     "Private",      "Pub",       "Public",
+    "ReadOnly", "HiBit",  "HighBit", "Net",     "Matrix",       "Echo",      "EchoMail",
+    "Conf",   "Conference", "Loc",   "Local",   "Anon",         "Anonymous", "NoNameKludge",
+    "RealName", "Alias",  "Audit",   "Hidden",  "Attach",       "NoMailCheck"};
+
+// A message area's keyword the scripted commands set, in the order the add
+// writes them.
+constexpr KeywordRow MessageRow(KeywordRow row, std::string_view field, std::string_view option,
+                                std::string_view json_key) {
+  row.field = field;
+  row.option = option;
+  row.json_key = json_key;
+  return row;
+}
+
+constexpr std::array<KeywordRow, 16> kMessageRows = {
+    MessageRow(Row("MsgArea", Takes::kName, LineClass::kArea), "area name", "--name", "name"),
+    Missing(MessageRow(Row("ACS", Takes::kAccessLevel, LineClass::kFileAccess), "access level",
+                       "--access", "access"),
+            Absent::kEveryCaller, Absent::kEveryCaller),
+    Alias(MessageRow(Row("Desc", Takes::kText, LineClass::kFileInfo), "description", "--desc",
+                     "desc"),
+          "Description"),
+    EmptyRemoves(AddsUp(Words(
+        MessageRow(Row("Style", Takes::kStyle, LineClass::kUpload), "style", "--style", "style"),
+        15, kStyleWords))),
+    Missing(MessageRow(Row("Path", Takes::kMessagePath, LineClass::kDownload), "message path",
+                       "--path", "path"),
+            Absent::kAreaAbsent, Absent::kAreaAbsent),
+    EmptyRemoves(
+        MessageRow(Row("Tag", Takes::kTag, LineClass::kUpload), "echomail tag", "--tag", "tag")),
+    EmptyRemoves(MessageRow(Row("Origin", Takes::kOrigin, LineClass::kUpload), "origin",
+                            "--origin", "origin")),
+    EmptyRemoves(Qualified(MessageRow(Row("Renum", Takes::kRenum, LineClass::kUpload),
+                                      "most messages kept", "--renum-max", ""),
+                           "Max")),
+    EmptyRemoves(Qualified(MessageRow(Row("Renum", Takes::kRenum, LineClass::kUpload),
+                                      "days messages are kept", "--renum-days", ""),
+                           "Days")),
+    Field(Row("Renum", Takes::kRenum, LineClass::kUpload), "renumbering"),
+    Field(Row("AttachPath", Takes::kText, LineClass::kUpload), "attach path"),
+    Field(Row("Owner", Takes::kOwner, LineClass::kUpload), "owner"),
+    Field(Words(Row("Barricade", Takes::kWords, LineClass::kUpload), 2, {}), "barricade"),
+    Field(Words(Row("MenuName", Takes::kWords, LineClass::kUpload), 2, {}), "menu name"),
+    Field(AddsUp(Words(Row("Override", Takes::kOverride, LineClass::kUpload), 4, kOptionNames)),
+          "override"),
+    Field(Alias(Row("App", Takes::kAnything, LineClass::kUpload), "Application"),
+          "application data"),
+};
+
+constexpr ControlKind kMessageAreas = {AreaKind::kMessage, Dialect::kMaximus3, "End MsgArea",
+                                       "MsgDivisionBegin",  "MsgDivisionEnd",   kMessageRows};
+
 constexpr ControlKind kFileAreas2 = {AreaKind::kFile, Dialect::kMaximus2, "End Area", "", "",
                                      kMaximus2Rows};
 constexpr ControlKind kFileAreas3 = {AreaKind::kFile,     Dialect::kMaximus3,
@@ -144,15 +210,21 @@ Dialect OtherDialect(Dialect dialect) {
 
 int VersionOf(Dialect dialect) { return dialect == Dialect::kMaximus2 ? 2 : 3; }
 
-KeywordId ControlKind::Find(std::string_view word) const {
+KeywordId ControlKind::Find(std::string_view word, std::string_view first) const {
+  KeywordId found = kNoKeyword;
   for (KeywordId id = 0; id < size(); ++id) {
     const KeywordRow& row = rows[id];
-    if (EqualsIgnoringCase(word, row.word) ||
-        (!row.alias.empty() && EqualsIgnoringCase(word, row.alias))) {
+    if (!EqualsIgnoringCase(word, row.word) &&
+        (row.alias.empty() || !EqualsIgnoringCase(word, row.alias))) {
+      continue;
+    }
+    if (row.qualifier.empty()) {
+      if (found == kNoKeyword) found = id;
+    } else if (EqualsIgnoringCase(first, row.qualifier)) {
       return id;
     }
   }
-  return kNoKeyword;
+  return found;
 }
 
 KeywordId ControlKind::FindOption(std::string_view option) const {
@@ -171,6 +243,16 @@ KeywordId ControlKind::FindTakes(Takes takes) const {
 
 const ControlKind& FileAreas(Dialect dialect) {
   return dialect == Dialect::kMaximus2 ? kFileAreas2 : kFileAreas3;
+}
+
+const ControlKind& MessageAreas() { return kMessageAreas; }
+
+const ControlKind& KindOf(AreaKind kind, Dialect dialect) {
+  return kind == AreaKind::kMessage ? kMessageAreas : FileAreas(dialect);
+}
+
+std::string_view HeaderWordOf(AreaKind kind, Dialect dialect) {
+  return KindOf(kind, dialect).header().word;
 }
 
 }  // namespace varnock

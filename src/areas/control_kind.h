@@ -17,8 +17,9 @@ Dialect DialectOf(int maxver);
 Dialect OtherDialect(Dialect dialect);
 int VersionOf(Dialect dialect);
 
-// Which control file: the file areas (FILEAREA.CTL).
-enum class AreaKind { kFile };
+// Which control file: the file areas (FILEAREA.CTL) or the message areas
+// (MSGAREA.CTL, Maximus 3 only).
+enum class AreaKind { kFile, kMessage };
 
 // What a keyword's value is, for the rules that judge it.
 enum class Takes {
@@ -31,6 +32,12 @@ enum class Takes {
   kWords,        // a number of words (Barricade, MenuName)
   kOverride,     // a menu, an option name from the row's set, an access level, a letter
   kAnything,     // any words or none; nothing is stored (App)
+  kStyle,        // words from the row's set, several lines adding up (a message area's Style)
+  kMessagePath,  // a message base: a Squish base's name or a *.MSG area's directory
+  kTag,          // an echomail tag: one word
+  kOrigin,       // two network addresses and a text
+  kRenum,        // "Max N" or "Days N", N a 16-bit number (the row's qualifier)
+  kOwner,        // at most 4 characters
 };
 
 // What Maximus makes of a block without the keyword's line, or of the line
@@ -71,6 +78,12 @@ struct KeywordRow {
   // Whether an empty value given to the scripted commands removes the line
   // (an Upload line: an area without one takes no uploads).
   bool empty_removes;
+  // Whether several lines of the keyword are normal (they add up, or each
+  // is one more override) rather than a repeat of which the last wins.
+  bool adds_up;
+  // The first word after the keyword that the row stands for ("Max" of
+  // "Renum Max N"), empty for none; the value follows it.
+  std::string_view qualifier;
 };
 
 // Where a keyword stands in its kind's rows; kNoKeyword for none.
@@ -92,8 +105,10 @@ struct ControlKind {
   const KeywordRow& operator[](KeywordId id) const { return rows[id]; }
   KeywordId size() const { return static_cast<KeywordId>(rows.size()); }
   const KeywordRow& header() const { return rows[kNameKeyword]; }
-  // The row whose word or alias is word, in any case; kNoKeyword for none.
-  KeywordId Find(std::string_view word) const;
+  // The row whose word or alias is word, in any case, and whose qualifier,
+  // if it has one, is first (the word after the keyword): a row with a
+  // qualifier before one without; kNoKeyword for none.
+  KeywordId Find(std::string_view word, std::string_view first = {}) const;
   // The row of an option ("--access"); kNoKeyword for none.
   KeywordId FindOption(std::string_view option) const;
   // The first row that takes takes; kNoKeyword for none.
@@ -102,6 +117,12 @@ struct ControlKind {
 
 // The file areas in dialect.
 const ControlKind& FileAreas(Dialect dialect);
+// The message areas (Maximus 3 only: no table of Maximus 2's).
+const ControlKind& MessageAreas();
+// The kind of area in dialect (message areas in Maximus 3's always).
+const ControlKind& KindOf(AreaKind kind, Dialect dialect);
+// The header word of kind.
+std::string_view HeaderWordOf(AreaKind kind, Dialect dialect);
 
 // "End": the first word of every line that ends a block.
 inline constexpr std::string_view kEndWord = "End";

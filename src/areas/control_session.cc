@@ -47,10 +47,10 @@ bool Accepted::Covers(const Finding& finding) const {
 }
 
 ControlSession::ControlSession(const ControlFile& control, LockedFile::Create create)
-    : dialect_(control.dialect), file_(MapPath(control.path), create) {
+    : dialect_(control.dialect), area_kind_(control.kind), file_(MapPath(control.path), create) {
   if (file_.exists()) text_ = file_.ReadAll();
   Scanner scanner = Scanner::FromString(
-      text_, [this](ScannedBlock& block) { blocks_.push_back(std::move(block)); }, {dialect_});
+      text_, [this](ScannedBlock& block) { blocks_.push_back(std::move(block)); }, ScanOptions{dialect_, area_kind_});
   for (ScannedLine line; scanner.Next(line);) {
   }
   if (scanner.depth() > 0) open_division_ = scanner.division();
@@ -81,7 +81,7 @@ std::string_view BytesOf(std::string_view text, const ScannedBlock& block) {
 std::optional<Finding> ControlSession::OtherAreaChange(std::string_view new_text,
                                                        size_t changed_old,
                                                        size_t changed_new) const {
-  const std::vector<ScannedBlock> after = ScanBlocks(new_text, {dialect_});
+  const std::vector<ScannedBlock> after = ScanBlocks(new_text, ScanOptions{dialect_, area_kind_});
   size_t j = 0;
   for (size_t i = 0; i < blocks_.size(); ++i, ++j) {
     if (i == changed_old) {

@@ -64,7 +64,7 @@ class ControlSession {
   const std::string& text() const { return text_; }
   const std::vector<ScannedBlock>& blocks() const { return blocks_; }
   // The kind a new block is written in.
-  const ControlKind& kind() const { return FileAreas(dialect_); }
+  const ControlKind& kind() const { return KindOf(area_kind_, dialect_); }
 
   // The line of the first area whose full name, division included, is name
   // (SameAreaName); 0 when there is none or name is empty.
@@ -97,6 +97,7 @@ class ControlSession {
 
  private:
   Dialect dialect_;
+  AreaKind area_kind_;
   LockedFile file_;
   std::string text_;
   std::vector<ScannedBlock> blocks_;

@@ -162,7 +162,7 @@ std::string Unread(const std::string& count) {
 }  // namespace
 
 std::string MessageOf(const Finding& finding) {
-  const ControlKind& kind = FileAreas(finding.dialect);
+  const ControlKind& kind = KindOf(finding.area_kind, finding.dialect);
   const KeywordRow& row = finding.keyword < kind.size() ? kind[finding.keyword] : kind.header();
   const std::string_view text = Template(finding.code);
   std::string message;

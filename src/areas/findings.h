@@ -88,6 +88,7 @@ struct Finding {
   KeywordId keyword = kNoKeyword;
   Dialect dialect = Dialect::kMaximus3;
   std::vector<std::string> values;
+  AreaKind area_kind = AreaKind::kFile;  // whose keyword table the keyword is of
 
   bool warning() const { return severity == Severity::kWarning; }
   bool operator==(const Finding&) const = default;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "base/fatal_error.h"
@@ -79,7 +80,7 @@ const std::vector<BlockValue>& ScannedBlock::LinesOf(KeywordId keyword) const {
   return keyword < lines.size() ? lines[keyword] : kNone;
 }
 
-LineClass ListedClassOf(std::string_view text) {
+LineClass ListedClassOf(std::string_view text, AreaKind area_kind) {
   size_t at = 0;
   while (at < text.size() && IsBlank(text[at])) ++at;
   if (at < text.size() && BeginsComment(text[at])) return LineClass::kComment;
@@ -88,7 +89,7 @@ LineClass ListedClassOf(std::string_view text) {
   const std::string_view word = text.substr(at, end - at);
   if (EqualsIgnoringCase(word, kEndWord)) return LineClass::kAreaEnd;
   for (const Dialect dialect : {Dialect::kMaximus3, Dialect::kMaximus2}) {
-    const ControlKind& kind = FileAreas(dialect);
+    const ControlKind& kind = KindOf(area_kind, dialect);
     if (const KeywordId id = kind.Find(word); id != kNoKeyword) return kind[id].line_class;
   }
   return LineClass::kOther;
@@ -117,6 +118,10 @@ struct Scanner::State {
 
   bool in_block = false;
   Dialect block_dialect = Dialect::kMaximus3;
+  AreaKind block_kind = AreaKind::kFile;
+  // The kind of the file: as asked, or that of its first header or
+  // division line.
+  std::optional<AreaKind> kind;
   ScannedBlock block;  // filled only with an on_block
   std::string division;
   long depth = 0;             // open divisions
@@ -128,6 +133,8 @@ struct Scanner::State {
   void EndLine(ScanEnd how, ScannedLine& line);
   void Read(ScannedLine& line) const;
   void Classify(ScannedLine& line) const;
+  void ClassifyTopLevel(ScannedLine& line, std::string_view word,
+                        std::string_view first_arg) const;
   void Place(const ScannedLine& line);
   void Open(const ScannedLine& line);
   void ClearBlock();
@@ -252,6 +259,7 @@ void Scanner::State::Read(ScannedLine& line) const {
 
 void Scanner::State::Classify(ScannedLine& line) const {
   line.dialect = in_block ? block_dialect : Dialect::kMaximus3;
+  line.area_kind = in_block ? block_kind : kind.value_or(AreaKind::kFile);
   line.keyword = kNoKeyword;
   if (ctrl_z_seen && ctrl_z < line.bytes.begin) {
     line.line_class = ScanClass::kPastEnd;
@@ -271,8 +279,9 @@ void Scanner::State::Classify(ScannedLine& line) const {
     line.args.clear();
     return;
   }
+  const std::string_view first_arg = line.args.empty() ? std::string_view() : line.Text(line.args[0]);
   if (in_block) {
-    line.keyword = FileAreas(block_dialect).Find(word);
+    line.keyword = KindOf(block_kind, block_dialect).Find(word, first_arg);
     if (EqualsIgnoringCase(word, kEndWord)) {
       line.line_class = ScanClass::kEnd;
     } else if (line.keyword == kNameKeyword || line.keyword == kNoKeyword) {
@@ -283,32 +292,64 @@ void Scanner::State::Classify(ScannedLine& line) const {
       line.line_class = ScanClass::kKeyword;
     }
   } else {
-    line.line_class = ScanClass::kOther;
-    const ControlKind& three = FileAreas(Dialect::kMaximus3);
-    if (EqualsIgnoringCase(word, three.division_begin)) {
-      line.line_class = ScanClass::kDivisionBegin;
-    } else if (EqualsIgnoringCase(word, three.division_end)) {
-      line.line_class = ScanClass::kDivisionEnd;
-    } else if (const KeywordId id = three.Find(word); id != kNoKeyword) {
-      line.keyword = id;
-    } else if (const KeywordId old = FileAreas(Dialect::kMaximus2).Find(word); old != kNoKeyword) {
-      line.keyword = old;
-      line.dialect = Dialect::kMaximus2;
-    }
-    if (line.keyword == kNameKeyword) line.line_class = ScanClass::kHeader;
+    ClassifyTopLevel(line, word, first_arg);
+  }
+  if (line.keyword == kNoKeyword || line.line_class != ScanClass::kKeyword) return;
+  const KeywordRow& row = KindOf(line.area_kind, line.dialect)[line.keyword];
+  // The value of a row with a qualifier ("Renum Max N") follows it.
+  if (!row.qualifier.empty()) {
+    const uint64_t after = line.args.size() > 1 ? line.args[1].begin : line.value.end;
+    line.value.begin = std::max(line.value.begin, std::min(after, line.value.end));
+    if (line.args.size() < 2) line.value.begin = line.value.end;
+    line.stored = line.value;
   }
   // What Maximus stores of the value: some keywords keep its trailing
-  // blanks and tabs, a directory keeps its tabs.
-  if (line.keyword != kNoKeyword && line.line_class == ScanClass::kKeyword) {
-    const KeywordRow& row = FileAreas(line.dialect)[line.keyword];
+  // blanks and tabs, a path keeps its tabs.
+  {
     if (row.keeps_blanks) {
       line.stored.end = line.read_end;
-    } else if (row.takes == Takes::kDirectory) {
+    } else if (row.takes == Takes::kDirectory || row.takes == Takes::kMessagePath) {
       const std::string_view rest = line.Text({line.value.end, line.read_end});
       const size_t tab = rest.find_last_of('\t');
       if (tab != std::string_view::npos) line.stored.end = line.value.end + tab + 1;
     }
     if (line.stored.empty()) line.stored = {line.value.begin, line.value.begin};
+  }
+}
+
+// A line outside a block: a header or a division line of the file's kind
+// (of either kind while it is not yet known), else an unknown statement,
+// with the keyword it would be inside a block.
+void Scanner::State::ClassifyTopLevel(ScannedLine& line, std::string_view word,
+                                      std::string_view first_arg) const {
+  line.line_class = ScanClass::kOther;
+  for (const AreaKind each : {AreaKind::kFile, AreaKind::kMessage}) {
+    if (kind && *kind != each) continue;
+    const ControlKind& three = KindOf(each, Dialect::kMaximus3);
+    const bool opens = EqualsIgnoringCase(word, three.division_begin);
+    const bool closes = EqualsIgnoringCase(word, three.division_end);
+    const bool header = three.Find(word) == kNameKeyword ||
+                        (each == AreaKind::kFile && FileAreas(Dialect::kMaximus2).Find(word) ==
+                                                        kNameKeyword);
+    if (!opens && !closes && !header) continue;
+    line.area_kind = each;
+    line.line_class = opens    ? ScanClass::kDivisionBegin
+                      : closes ? ScanClass::kDivisionEnd
+                               : ScanClass::kHeader;
+    if (header) {
+      line.keyword = kNameKeyword;
+      if (three.Find(word) != kNameKeyword) line.dialect = Dialect::kMaximus2;
+    }
+    return;
+  }
+  const ControlKind& three = KindOf(line.area_kind, Dialect::kMaximus3);
+  if (const KeywordId id = three.Find(word, first_arg); id != kNoKeyword) {
+    line.keyword = id;
+  } else if (line.area_kind == AreaKind::kFile) {
+    if (const KeywordId old = FileAreas(Dialect::kMaximus2).Find(word); old != kNoKeyword) {
+      line.keyword = old;
+      line.dialect = Dialect::kMaximus2;
+    }
   }
 }
 
@@ -321,9 +362,11 @@ BlockValue ValueOf(const ScannedLine& line) {
 void Scanner::State::Open(const ScannedLine& line) {
   in_block = true;
   block_dialect = line.dialect;
+  block_kind = line.area_kind;
   if (!on_block) return;
   ClearBlock();
   block.dialect = line.dialect;
+  block.area_kind = line.area_kind;
   block.header_line = line.number;
   block.bytes.begin = line.bytes.begin;
   block.division = division;
@@ -331,7 +374,7 @@ void Scanner::State::Open(const ScannedLine& line) {
   block.header = ValueOf(line);
   block.header.text = std::string(line.Text(line.value));
   block.last_line = line.number;
-  block.lines.resize(FileAreas(line.dialect).size());
+  block.lines.resize(KindOf(line.area_kind, line.dialect).size());
 }
 
 // Empties the block for the next one, keeping what its vectors and texts
@@ -371,6 +414,10 @@ void Scanner::State::EndDivision() {
 }
 
 void Scanner::State::Place(const ScannedLine& line) {
+  const bool top = !in_block && (line.line_class == ScanClass::kHeader ||
+                                 line.line_class == ScanClass::kDivisionBegin ||
+                                 line.line_class == ScanClass::kDivisionEnd);
+  if (top && !kind) kind = line.area_kind;
   if (line.line_class == ScanClass::kHeader) return Open(line);
   if (in_block) {
     if (on_block && line.line_class != ScanClass::kPastEnd) {
@@ -390,6 +437,7 @@ Scanner::Scanner(ReadFn read, BlockFn on_block, ScanOptions options)
   state_->read = std::move(read);
   state_->on_block = std::move(on_block);
   state_->options = options;
+  state_->kind = options.kind;
 }
 
 Scanner Scanner::FromString(std::string_view text, BlockFn on_block, ScanOptions options) {

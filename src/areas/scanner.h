@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,8 @@ struct ScannedLine {
   // That of the open block inside one, else the one whose header or word
   // it is (Maximus 3 for a word of both, such as "Download" outside a block).
   Dialect dialect = Dialect::kMaximus3;
+  // The kind of area whose keyword it is (KindOf(area_kind, dialect)).
+  AreaKind area_kind = AreaKind::kFile;
   bool in_block = false;  // read as a line of an open block
   ByteRange indent;    // the blanks and tabs before the first word
   ByteRange word;      // the first word
@@ -120,6 +123,7 @@ struct BlockValue {
 // the lines after it belong to it).
 struct ScannedBlock {
   Dialect dialect = Dialect::kMaximus3;  // of its header's keyword
+  AreaKind area_kind = AreaKind::kFile;
   long header_line = 0;
   long end_line = 0;  // 0: the block has no End line
   ByteRange bytes;    // from its header's first byte to after its last line's line end
@@ -130,7 +134,7 @@ struct ScannedBlock {
   // header's slot stays empty); more than one is a doubled keyword.
   std::vector<std::vector<BlockValue>> lines;
   long last_line = 0;  // its last line: the End line, or the file's last
-  const ControlKind& kind() const { return FileAreas(dialect); }
+  const ControlKind& kind() const { return KindOf(area_kind, dialect); }
   const std::vector<BlockValue>& LinesOf(KeywordId keyword) const;
   // The name Maximus gives the area: "DIVISION.NAME" inside a division.
   std::string FullName() const { return division.empty() ? name : division + "." + name; }
@@ -138,9 +142,11 @@ struct ScannedBlock {
 };
 
 // How a file is read: Maximus 2 stops at the first Ctrl-Z, Maximus 3 reads
-// on.
+// on; as a control file of which kind of area (none: the kind of its first
+// header or division line; before one, lines read as file areas' lines).
 struct ScanOptions {
   Dialect dialect = Dialect::kMaximus3;
+  std::optional<AreaKind> kind = AreaKind::kFile;
 };
 
 // One pass over a control file's raw bytes. Next yields every line in order
@@ -201,7 +207,7 @@ std::string_view HeaderName(const ScannedLine& header);
 // text (the first bytes of a line): by the keyword rows of both dialects'
 // file areas, any "End" line ending a block; a comment where ";" or "%"
 // comes first, after blanks and tabs.
-LineClass ListedClassOf(std::string_view text);
+LineClass ListedClassOf(std::string_view text, AreaKind kind = AreaKind::kFile);
 // How many of a line's first bytes ListedClassOf needs: the longest word it
 // knows, with the blanks before it not counted.
 inline constexpr size_t kListedClassBytes = 16;
