@@ -267,6 +267,7 @@ namespace {
 struct UnlockedFacts {
   long name_line = 0;
   long ctrl_z_line = 0;
+  std::optional<Dialect> dialect;  // of the first area block
 };
 
 UnlockedFacts ReadUnlocked(const ControlFile& control, std::string_view name) {
@@ -283,7 +284,9 @@ UnlockedFacts ReadUnlocked(const ControlFile& control, std::string_view name) {
         nullptr, ScanOptions{control.dialect, control.kind});
     std::string full;
     for (ScannedLine line; scanner.Next(line);) {
-      if (line.line_class != ScanClass::kHeader || facts.name_line != 0 || name.empty()) continue;
+      if (line.line_class != ScanClass::kHeader) continue;
+      if (!facts.dialect) facts.dialect = line.dialect;
+      if (facts.name_line != 0 || name.empty()) continue;
       full = scanner.division();
       if (!full.empty()) full += '.';
       full += HeaderName(line);
@@ -305,11 +308,22 @@ Finding CtrlZTextFinding(long line) {
 
 std::vector<Finding> CheckArea(const AreaEntry& entry, const ControlFile& control,
                                bool warnings) {
-  const ControlKind& kind = control.areas();
-  std::vector<Finding> findings;
+  return CheckAdd(entry, control, warnings).findings;
+}
+
+AddCheck CheckAdd(const AreaEntry& entry, const ControlFile& control, bool warnings) {
+  const UnlockedFacts facts = ReadUnlocked(control, entry.ValueOr(kNameKeyword));
+  // The new block is written in the dialect of the file's blocks.
+  const Dialect dialect = facts.dialect.value_or(control.dialect);
+  const ControlKind& kind = KindOf(control.kind, dialect);
+  AddCheck check{{}, dialect};
+  std::vector<Finding>& findings = check.findings;
+  if (control.kind == AreaKind::kFile && control.maxver_given && dialect != control.dialect) {
+    findings.push_back({FindingCode::kDialectOfBlocks, Severity::kWarning, 0, kNoKeyword,
+                        dialect, {std::to_string(control.maxver), std::to_string(VersionOf(dialect))}});
+  }
   std::optional<WarningContext> context;
   if (warnings) context.emplace(control);
-  const UnlockedFacts facts = ReadUnlocked(control, entry.ValueOr(kNameKeyword));
   for (KeywordId id = 0; id < kind.size(); ++id) {
     if (!entry[id]) continue;
     const std::string& value = *entry[id];
@@ -323,7 +337,7 @@ std::vector<Finding> CheckArea(const AreaEntry& entry, const ControlFile& contro
     }
   }
   if (facts.ctrl_z_line != 0) findings.push_back(CtrlZTextFinding(facts.ctrl_z_line));
-  return findings;
+  return check;
 }
 
 }  // namespace varnock

@@ -123,8 +123,17 @@ Finding CtrlZTextFinding(long line);
 // shows: the name taken by an area (by full name, division included), a
 // Ctrl-Z with text after it (nothing of a file missing or unreadable: the
 // append reports its own error).
+// The block is written in the dialect of the file's area blocks (that of
+// its first), or where it has none in the control file's: where a settings
+// file's MAXVER differs from the blocks, a warning says so.
 std::vector<Finding> CheckArea(const AreaEntry& entry, const ControlFile& control,
                                bool warnings);
+// The same, with the dialect the block is written in.
+struct AddCheck {
+  std::vector<Finding> findings;
+  Dialect dialect;
+};
+AddCheck CheckAdd(const AreaEntry& entry, const ControlFile& control, bool warnings);
 
 }  // namespace varnock
 

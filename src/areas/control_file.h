@@ -15,6 +15,7 @@ struct ControlFile {
   Dialect dialect = Dialect::kMaximus3;
   std::string maxdir;  // MAXDIR: relative values and ACCESS.CTL are taken from it
   int maxver = 3;      // MAXVER as set, for the messages that name it
+  bool maxver_given = true;  // by a settings file, not the built-in settings
   AreaKind kind = AreaKind::kFile;
 
   // The kind of area in the file's dialect.

@@ -54,6 +54,9 @@ ControlSession::ControlSession(const ControlFile& control, LockedFile::Create cr
   for (ScannedLine line; scanner.Next(line);) {
   }
   if (scanner.depth() > 0) open_division_ = scanner.division();
+  // A new block is written in the dialect of the file's blocks, if it has
+  // any.
+  if (!blocks_.empty()) dialect_ = blocks_.front().dialect;
   point_ = FindAppendPoint(ReadFromString(text_));
 }
 

@@ -63,7 +63,8 @@ class ControlSession {
   const LockedFile& file() const { return file_; }
   const std::string& text() const { return text_; }
   const std::vector<ScannedBlock>& blocks() const { return blocks_; }
-  // The kind a new block is written in.
+  // The kind a new block is written in: in the dialect of the file's first
+  // block, or for a file without one the dialect asked for.
   const ControlKind& kind() const { return KindOf(area_kind_, dialect_); }
 
   // The line of the first area whose full name, division included, is name

@@ -55,6 +55,9 @@ constexpr Message kMessages[] = {
      "area {0} (line {1}) has no End line: Maximus would read the new area as part of it"},
     {FindingCode::kDivisionOpenAtEnd,
      "division {0} is open at the end of the file: the new area would be inside it"},
+    {FindingCode::kDialectOfBlocks,
+     "MAXVER {0} is not the Maximus of the file's area blocks: the new area is written as "
+     "Maximus {1} reads it, as they are"},
     {FindingCode::kOtherAreaChanged,
      "the change would also change area {0} (line {1}) as Maximus reads it"},
     {FindingCode::kLongLine,

@@ -38,6 +38,7 @@ enum class FindingCode : uint16_t {
   kAreaOpenAtEnd,      // values: the open area's full name and line
   kDivisionOpenAtEnd,  // values[0]: the open division's name
   kOtherAreaChanged,   // values: the area's full name and line
+  kDialectOfBlocks,    // values: MAXVER, the version of the file's blocks
   // A file's lines.
   kLongLine,  // values[0]: the length
   kNul,

@@ -112,11 +112,16 @@ struct Scanner::State {
   // end if an LF follows.
   bool held_cr = false;
   uint64_t length = 0;  // of the line being read
+  // The dialect the file is read in: that asked for, until the first
+  // header gives its own.
+  Dialect file_dialect = Dialect::kMaximus3;
+  bool dialect_known = false;
   // Maximus 2: the offset of the file's first Ctrl-Z, once seen.
   bool ctrl_z_seen = false;
   uint64_t ctrl_z = 0;
 
   bool in_block = false;
+  uint64_t block_end = 0;  // after the open block's last line read
   Dialect block_dialect = Dialect::kMaximus3;
   AreaKind block_kind = AreaKind::kFile;
   // The kind of the file: as asked, or that of its first header or
@@ -159,7 +164,7 @@ void Scanner::State::Take(const char* bytes, size_t count, ScannedLine& line) {
   if (line.head.size() < kScanHeadBytes) {
     line.head.append(bytes, std::min(count, kScanHeadBytes - line.head.size()));
   }
-  if (options.dialect == Dialect::kMaximus2 && !ctrl_z_seen) {
+  if (file_dialect == Dialect::kMaximus2 && !ctrl_z_seen) {
     if (const void* at = std::memchr(bytes, kCtrlZ, count)) {
       ctrl_z_seen = true;
       ctrl_z = line.bytes.begin + length + (static_cast<const char*>(at) - bytes);
@@ -361,6 +366,7 @@ BlockValue ValueOf(const ScannedLine& line) {
 
 void Scanner::State::Open(const ScannedLine& line) {
   in_block = true;
+  block_end = line.next;
   block_dialect = line.dialect;
   block_kind = line.area_kind;
   if (!on_block) return;
@@ -418,8 +424,13 @@ void Scanner::State::Place(const ScannedLine& line) {
                                  line.line_class == ScanClass::kDivisionBegin ||
                                  line.line_class == ScanClass::kDivisionEnd);
   if (top && !kind) kind = line.area_kind;
+  if (line.line_class == ScanClass::kHeader && !in_block && !dialect_known) {
+    dialect_known = true;
+    file_dialect = line.dialect;
+  }
   if (line.line_class == ScanClass::kHeader) return Open(line);
   if (in_block) {
+    if (line.line_class != ScanClass::kPastEnd) block_end = line.next;
     if (on_block && line.line_class != ScanClass::kPastEnd) {
       block.last_line = line.number;
       if (line.line_class == ScanClass::kKeyword) block.lines[line.keyword].push_back(ValueOf(line));
@@ -438,6 +449,7 @@ Scanner::Scanner(ReadFn read, BlockFn on_block, ScanOptions options)
   state_->on_block = std::move(on_block);
   state_->options = options;
   state_->kind = options.kind;
+  state_->file_dialect = options.dialect;
 }
 
 Scanner Scanner::FromString(std::string_view text, BlockFn on_block, ScanOptions options) {
@@ -451,7 +463,7 @@ Scanner& Scanner::operator=(Scanner&&) noexcept = default;
 bool Scanner::Next(ScannedLine& line) {
   try {
     if (!state_->ReadLine(line)) {
-      state_->Close(state_->offset);
+      state_->Close(state_->block_end);
       return false;
     }
     line.number = ++state_->number;

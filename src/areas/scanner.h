@@ -141,8 +141,9 @@ struct ScannedBlock {
   bool operator==(const ScannedBlock&) const = default;
 };
 
-// How a file is read: Maximus 2 stops at the first Ctrl-Z, Maximus 3 reads
-// on; as a control file of which kind of area (none: the kind of its first
+// How a file is read: in dialect until its first header, then in that
+// header's (Maximus 2 stops at the first Ctrl-Z, Maximus 3 reads on); as a
+// control file of which kind of area (none: the kind of its first
 // header or division line; before one, lines read as file areas' lines).
 struct ScanOptions {
   Dialect dialect = Dialect::kMaximus3;

@@ -135,17 +135,12 @@ std::string AskField(Console& console, const Config& config, const ControlKind& 
   }
 }
 
-// The problems of the values (the rule set) and of the control file.
-std::vector<Finding> ProblemsOf(const AreaEntry& entry, const Config& config) {
-  return CheckArea(entry, ControlFileOf(config), false);
-}
-
-// One line for each problem, in light red; the preview that follows is in
-// the colour of the last prompt again. Returns the codes shown.
-std::vector<FindingCode> ShowProblems(Console& console, const AreaEntry& entry,
-                                      const Config& config, int text_colour) {
+// One line for each finding of the values (the rule set) and of the
+// control file, in light red; the preview that follows is in the colour of
+// the last prompt again. Returns the codes shown.
+std::vector<FindingCode> ShowProblems(Console& console, const std::vector<Finding>& problems,
+                                      int text_colour) {
   std::vector<FindingCode> shown;
-  const std::vector<Finding> problems = ProblemsOf(entry, config);
   if (problems.empty()) return shown;
   console.SetColour(kProblemColour);
   for (const Finding& problem : problems) {
@@ -181,9 +176,10 @@ bool AddArea(Console& console, const Config& config) {
   }
   // A Y accepts the problems shown; a name taken that turns up only under
   // the lock keeps the block out.
+  const AddCheck check = CheckAdd(entry, ControlFileOf(config), false);
   Accepted accepted;
-  accepted.shown = ShowProblems(console, entry, config, last_colour);
-  ShowAreaBlock(console, entry, config);
+  accepted.shown = ShowProblems(console, check.findings, last_colour);
+  ShowAreaBlock(console, entry, check.dialect);
   console.PrintText("Is this correct ? (Y or N) ");
   if (!Confirmed(console)) return false;
   return WriteAreaBlock(console, entry, config, accepted);

@@ -24,9 +24,9 @@ void ShowRefusal(Console& console, const std::vector<Finding>& problems) {
 
 }  // namespace
 
-void ShowAreaBlock(Console& console, const AreaEntry& entry, const Config& config) {
+void ShowAreaBlock(Console& console, const AreaEntry& entry, Dialect dialect) {
   for (int i = 0; i < 3; ++i) console.PrintLine("");
-  for (const BlockLine& line : BlockLayout(entry, FileAreas(DialectOf(config.MAXVER)))) {
+  for (const BlockLine& line : BlockLayout(entry, FileAreas(dialect))) {
     if (line.value == nullptr) {
       console.PrintLine(line.keyword);
     } else {

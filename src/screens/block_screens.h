@@ -9,10 +9,11 @@ namespace varnock {
 class Console;
 struct Config;
 
-// The preview: three empty lines and the block in the dialect MAXVER
-// selects, in the colour in force. Keyword and value are separate print
-// items, so a long value starts a row of its own.
-void ShowAreaBlock(Console& console, const AreaEntry& entry, const Config& config);
+// The preview: three empty lines and the block in dialect (that of the
+// file's blocks, else the one MAXVER selects), in the colour in force.
+// Keyword and value are separate print items, so a long value starts a row
+// of its own.
+void ShowAreaBlock(Console& console, const AreaEntry& entry, Dialect dialect);
 // Appends the block to the control file (ControlSession's PlanAdd and Append) between "Please wait
 // ........ " and "All Done!!!!", then pauses; true then. When the locked
 // file holds a problem that accepted does not cover (the name appeared

@@ -174,14 +174,18 @@ TEST(ScannerTest, SmallFilesWithTheirLinesAndBlocks) {
         {C::kKeyword, "  Upload /a", E::kLf, "Upload", 9, "/a"},
         {C::kOther, "Area B", E::kLf, "Area", 5, "B"}},
        {{Dialect::kMaximus3, 1, 0, "A", {1, 2, 3}, {"upload=/a"}}}},
-      {"a lone CR and Ctrl-Z stay in the line; a NUL ends what Maximus reads of it",
-       {{C::kHeader, "Area X\rY Z", E::kLf, "Area", 5, "X\rY Z"},
-        {C::kKeyword, std::string("  FileAccess No\0rmal", 20), E::kCrLf, "FileAccess", 13,
-         "No"},
+      {"Maximus 3: a lone CR and Ctrl-Z stay in the line; a NUL ends what it reads of it",
+       {{C::kHeader, "FileArea X\rY Z", E::kLf, "FileArea", 9, "X\rY Z"},
+        {C::kKeyword, std::string("  ACS No\0rmal", 13), E::kCrLf, "ACS", 6, "No"},
         {C::kOther, "\x1a", E::kLf, "\x1a", 1, ""},
         {C::kOther, "\r", E::kCrLf, "\r", 1, ""},
-        {C::kEnd, "End Area\x1a", E::kNone, "End", 4, "Area\x1a"}},
-       {{Dialect::kMaximus2, 1, 5, "X\rY", {1, 2, 3, 4, 5}, {"access=No"}}}},
+        {C::kEnd, "End FileArea\x1a", E::kNone, "End", 4, "FileArea\x1a"}},
+       {{Dialect::kMaximus3, 1, 5, "X\rY", {1, 2, 3, 4, 5}, {"access=No"}}}},
+      {"Maximus 2, the dialect of the first header, stops at the first Ctrl-Z",
+       {{C::kHeader, "Area X", E::kLf, "Area", 5, "X"},
+        {C::kKeyword, "  FileAccess No\x1arm", E::kCrLf, "FileAccess", 13, "No"},
+        {C::kPastEnd, "End Area", E::kNone, "", 0, ""}},
+       {{Dialect::kMaximus2, 1, 0, "X", {1, 2}, {"access=No"}}}},
       {"lines outside a block",
        {{C::kOther, "Download /", E::kLf, "Download", 9, "/"},
         {C::kOther, "End Area", E::kLf, "End", 4, "Area"},
@@ -329,8 +333,11 @@ TEST(ScannerTest, Maximus2StopsAtTheFirstCtrlZ) {
   EXPECT_EQ(blocks[0].end_line, 0);
   ASSERT_EQ(blocks[0].LinesOf(3).size(), 1u);
   EXPECT_EQ(blocks[0].LinesOf(3)[0].text, "/a");
+  // So it does where its first header is Maximus 2's, whatever was asked.
+  EXPECT_EQ(ScanBlocks(text, {Dialect::kMaximus3}), blocks);
   // Maximus 3 reads on.
-  const std::vector<ScannedBlock> read_on = ScanBlocks(text);
+  const std::string three = "FileArea A\n  Download /a\x1a/b\nEnd\nFileArea B\nEnd\n";
+  const std::vector<ScannedBlock> read_on = ScanBlocks(three, {Dialect::kMaximus2});
   ASSERT_EQ(read_on.size(), 2u);
   EXPECT_EQ(read_on[0].LinesOf(3)[0].text, "/a\x1a/b");
 }

@@ -702,7 +702,9 @@ TEST_F(AddAreaTest, ProblemsShowInLightRedAboveThePreviewAndChangeNothingWritten
   }
 }
 
-TEST_F(AddAreaTest, YesReadsTheSettingsAgainSoTheNextAddUsesTheNewDialect) {
+// The settings are read again for each add; the file's blocks keep their
+// dialect, and the dialogue says that MAXVER differs from them.
+TEST_F(AddAreaTest, YesReadsTheSettingsAgainAndTheFilesBlocksKeepTheirDialect) {
   const Area first = {
       {"FILES1", "Normal", "First area", "\\MAX\\F1\\", "\\MAX\\U1\\"},
       "\r\n\r\nArea FILES1\r\n        FileAccess      Normal\r\n\r\n"
@@ -710,9 +712,9 @@ TEST_F(AddAreaTest, YesReadsTheSettingsAgainSoTheNextAddUsesTheNewDialect) {
       "        Upload          \\MAX\\U1\\\r\nEnd Area\r\n"};
   const Area second = {
       {"FILES2", "Worthy", "Second area", "\\MAX\\F2\\", "\\MAX\\U2\\"},
-      "\r\n\r\nFileArea FILES2\r\n        ACS             Worthy\r\n\r\n"
-      "        Desc            Second area\r\n        Download        \\MAX\\F2\\\r\n"
-      "        Upload          \\MAX\\U2\\\r\nEnd FileArea\r\n"};
+      "\r\n\r\nArea FILES2\r\n        FileAccess      Worthy\r\n\r\n"
+      "        FileInfo        Second area\r\n        Download        \\MAX\\F2\\\r\n"
+      "        Upload          \\MAX\\U2\\\r\nEnd Area\r\n"};
   auto session = StartAtMenu();
   session->Type("1");
   ASSERT_TRUE(AnswerUpToQuestion(*session, first));
@@ -727,6 +729,8 @@ TEST_F(AddAreaTest, YesReadsTheSettingsAgainSoTheNextAddUsesTheNewDialect) {
   ASSERT_TRUE(session->WaitForMainMenu()) << session->Dump();
   EXPECT_EQ(bbs_.ReadFile(kControlFile),
             first.block + second.block);
+  EXPECT_NE(session->output().find("MAXVER 3 is not the Maximus of the file's area blocks"),
+            std::string::npos);
   QuitFromMenu(*session);
 }
 

@@ -324,7 +324,8 @@ void AddTheArea(TerminalSession& session) {
 TEST(FaultFiles, ReplacedConfigurationHoldsFromTheNextAddedArea) {
   BbsDirectory bbs;  // MAXVER=2, FILECTL=FILEAREA.CTL, paging
   const std::string main_before = DosLines({std::string(kMainFirstLine), "Area 1", "End Area"});
-  const std::string other_before = DosLines({std::string(kOtherFirstLine), "Area 9", "End Area"});
+  const std::string other_before =
+      DosLines({std::string(kOtherFirstLine), "FileArea 9", "End FileArea"});
   bbs.WriteFile(kControlFile, main_before);
   bbs.WriteFile("OTHER.CTL", other_before);
   TerminalSession session(bbs.Options(VARNOCK_BINARY));

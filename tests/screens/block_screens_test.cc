@@ -207,7 +207,7 @@ TEST_F(BlockScreensTest, PreviewShowsBothDialects) {
     config_.MAXVER = static_cast<int16_t>(c.maxver);
     console_.ClearScreen();
     console_.SetColour(5);
-    ShowAreaBlock(console_, c.entry, config_);
+    ShowAreaBlock(console_, c.entry, DialectOf(c.maxver));
     for (int row = 1; row <= 3; ++row) EXPECT_EQ(console_.screen().RowText(row), "");
     for (size_t i = 0; i < c.rows.size(); ++i) {
       const int row = static_cast<int>(i) + 4;
