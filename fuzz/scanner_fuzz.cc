@@ -6,10 +6,12 @@
 // no NUL anywhere, the stored value the value and at most blanks after it);
 // the head is the line's first bytes; the blocks lie in the file in order,
 // each from a header to its End or to the end of the file; reads of any
-// size give the same lines and blocks as ScanBlocks, in either dialect.
+// size give the same lines and blocks as one read of the whole input, in
+// either dialect and of either kind.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -108,7 +110,8 @@ void CheckBlocks(const std::vector<ScannedBlock>& blocks, const std::vector<Scan
   for (const ScannedBlock& block : blocks) {
     Check(block.last_line >= block.header_line);
     const ScannedLine& header = lines[block.header_line - 1];
-    Check(header.line_class == ScanClass::kHeader && header.dialect == block.dialect);
+    Check(header.line_class == ScanClass::kHeader && header.dialect == block.dialect &&
+          header.area_kind == block.area_kind);
     Check(block.name == varnock::HeaderName(header));
     Check(block.bytes.begin == header.bytes.begin && block.bytes.begin >= after);
     for (long number = block.header_line + 1; number <= block.last_line; ++number) {
@@ -119,37 +122,72 @@ void CheckBlocks(const std::vector<ScannedBlock>& blocks, const std::vector<Scan
     Check(block.end_line == 0 ? last.line_class != ScanClass::kEnd
                               : block.end_line == last.number &&
                                     last.line_class == ScanClass::kEnd);
-    // Without an End, the block runs to the end of the file.
-    if (block.end_line == 0) Check(last.number == static_cast<long>(lines.size()));
+    // Without an End, the block runs to the end of what is read: every
+    // line after it lies past the end (Maximus 2's first Ctrl-Z).
+    if (block.end_line == 0) {
+      for (size_t i = static_cast<size_t>(last.number); i < lines.size(); ++i) {
+        Check(lines[i].line_class == ScanClass::kPastEnd);
+      }
+    }
     after = block.bytes.end;
   }
 }
 
-std::vector<ScannedLine> Scan(varnock::Scanner& scanner) {
-  std::vector<ScannedLine> lines;
-  for (ScannedLine line; scanner.Next(line);) lines.push_back(line);
-  return lines;
+// The lines of a scan, in a vector that keeps their buffers from one input
+// to the next.
+void Scan(varnock::Scanner& scanner, std::vector<ScannedLine>& lines) {
+  size_t count = 0;
+  for (;;) {
+    if (count == lines.size()) lines.emplace_back();
+    if (!scanner.Next(lines[count])) break;
+    ++count;
+  }
+  lines.resize(count);
+}
+
+// The same scan of the whole input at once gives the same lines, compared
+// as they come.
+void CheckWholeScan(std::string_view input, const varnock::ScanOptions& options,
+                    const std::vector<ScannedLine>& lines, const std::vector<ScannedBlock>& blocks) {
+  size_t count = 0;
+  size_t block_count = 0;
+  bool blocks_alike = true;
+  varnock::Scanner whole = varnock::Scanner::FromString(
+      input,
+      [&](const ScannedBlock& block) {
+        blocks_alike = blocks_alike && block_count < blocks.size() && block == blocks[block_count];
+        ++block_count;
+      },
+      options);
+  static ScannedLine line;
+  while (whole.Next(line)) {
+    Check(count < lines.size() && line == lines[count]);
+    ++count;
+  }
+  Check(count == lines.size() && blocks_alike && block_count == blocks.size());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  // Reads of 1 to 16 bytes and the dialect, from the first byte, which the
-  // file keeps.
-  const size_t most = size > 0 ? 1 + data[0] % 16 : 1;
-  const varnock::ScanOptions options = {size > 0 && (data[0] & 16) != 0
-                                            ? varnock::Dialect::kMaximus2
-                                            : varnock::Dialect::kMaximus3};
-  std::vector<ScannedBlock> blocks;
+  // The read size, the dialect and the kind, from the first byte, which the
+  // file keeps: reads of 1 to 8 bytes, or of the whole input at once.
+  const uint8_t first = size > 0 ? data[0] : 0;
+  const size_t most = (first & 8) != 0 ? size + 1 : 1 + first % 8;
+  varnock::ScanOptions options;
+  options.dialect = (first & 16) != 0 ? varnock::Dialect::kMaximus2 : varnock::Dialect::kMaximus3;
+  if ((first & 32) != 0) options.kind = varnock::AreaKind::kMessage;
+  if ((first & 64) != 0) options.kind = std::nullopt;
+  static std::vector<ScannedBlock> blocks;
+  static std::vector<ScannedLine> lines;
+  blocks.clear();
   varnock::Scanner streamed(
       varnock::ReadFromString(input, most),
-      [&blocks](const ScannedBlock& block) { blocks.push_back(block); }, options);
-  const std::vector<ScannedLine> lines = Scan(streamed);
+      [](ScannedBlock& block) { blocks.push_back(std::move(block)); }, options);
+  Scan(streamed, lines);
   CheckLines(input, lines);
   CheckBlocks(blocks, lines);
-  varnock::Scanner whole = varnock::Scanner::FromString(input, nullptr, options);
-  Check(Scan(whole) == lines);
-  Check(varnock::ScanBlocks(input, options) == blocks);
+  CheckWholeScan(input, options, lines, blocks);
   return 0;
 }
