@@ -1,29 +1,47 @@
 // The change and the removal of one area on any control file: the input is
 // three bytes that choose the edit (set or remove, which values, which
-// block, by which name), five values parted by NUL bytes, then the file.
+// block, by which name, which dialect), five values parted by NUL bytes,
+// then the file.
 // A change leaves every byte outside its splices as it was, and the file
 // scanned again (where no line the change makes is longer than Maximus
 // reads) has the new values in that block, each followed by no more than
-// the blanks and tabs Maximus keeps of a line, and every other value as it
-// was; a removal leaves the bytes before and after the block as they were,
-// and the other blocks as they were.
+// the blanks and tabs Maximus keeps of a line (a line left as it was
+// already stores what its value would), and every other value as it was;
+// a removal leaves the bytes before and after the block as they were, and
+// the other blocks as they were (unless it takes out a Ctrl-Z).
+// A change planned as the set command plans it, with the values as typed
+// (those the command line takes): a plan not refused for changing another
+// area leaves every other area as Maximus reads it (its full name and its
+// bytes, a last line end added at most); and where neither the values by
+// themselves nor the plan have a problem, Maximus stores each value as
+// given (a directory with its "/").
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/command_support.h"
 #include "areas/area_edit.h"
 #include "areas/area_rules.h"
 #include "areas/control_kind.h"
+#include "areas/control_session.h"
+#include "areas/findings.h"
 #include "areas/scanner.h"
 #include "check.h"
+#include "files/locked_file.h"
 
 namespace {
 
 using varnock::AreaChanges;
 using varnock::BlockValue;
+using varnock::Dialect;
+using varnock::Finding;
 using varnock::KeywordId;
 using varnock::ScannedBlock;
 using varnock::Splice;
@@ -40,16 +58,19 @@ struct Edit {
   size_t block = 0;
   bool full_name = false;
   bool upper_case = false;
+  Dialect dialect = Dialect::kMaximus3;  // the session's
   std::string values[5];
+  std::string typed[5];  // as given: the session takes what the command line takes
   std::string_view file;
 };
 
 // value as a command may write it and the scanner read it back whole: no
-// line ends or comment signs, nothing blank at either end; a name is one word.
+// line ends, comment signs or Ctrl-Z (where Maximus 2 stops reading),
+// nothing blank at either end; a name is one word.
 std::string Writable(std::string_view raw, bool name) {
   std::string value;
   for (const char c : raw) {
-    if (c == '\n' || c == '\r' || c == ';' || c == '%' || c == '\0') continue;
+    if (c == '\n' || c == '\r' || c == ';' || c == '%' || c == '\0' || c == '\x1a') continue;
     if (name && (c == ' ' || c == '\t')) continue;
     value += c;
   }
@@ -66,11 +87,13 @@ Edit Parse(std::string_view data) {
   edit.block = static_cast<unsigned char>(data[1]);
   edit.full_name = (data[2] & 1) != 0;
   edit.upper_case = (data[2] & 2) != 0;
+  if ((data[2] & 4) != 0) edit.dialect = Dialect::kMaximus2;
   data.remove_prefix(3);
   for (int i = 0; i < 5; ++i) {
     const size_t nul = data.find('\0');
     if (nul == std::string_view::npos) return edit;
     edit.values[i] = Writable(data.substr(0, nul), i == 0);
+    edit.typed[i] = std::string(data.substr(0, nul));
     data.remove_prefix(nul + 1);
   }
   edit.file = data;
@@ -111,6 +134,15 @@ void CheckSplices(std::string_view old_text, const std::string& new_text,
     old_at = splice.end;
   }
   Check(new_text.substr(new_at) == old_text.substr(old_at));
+}
+
+// What Maximus stores of a value written as given without blanks around it:
+// a directory with a "/" at its end.
+std::string StoredAsGiven(const varnock::KeywordRow& row, const std::string& value) {
+  if (row.takes != varnock::Takes::kDirectory || value.empty() || value.ends_with('/')) {
+    return value;
+  }
+  return value + "/";
 }
 
 bool AllClosed(const std::vector<ScannedBlock>& blocks) {
@@ -155,8 +187,19 @@ void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t 
   for (KeywordId id = 1; id < kSetKeywords; ++id) {
     const auto& value = changes[id];
     if (!value) continue;
+    const bool removes = value->empty() && kind[id].empty_removes;
+    const bool written =
+        std::any_of(planned.lines.begin(), planned.lines.end(),
+                    [id](const varnock::ChangedLine& line) { return line.keyword == id; });
+    // A line left as it was already stores what the value would.
+    if (!written && !removes) {
+      const std::vector<BlockValue>& lines = block.LinesOf(id);
+      Check(!lines.empty() &&
+            varnock::StoredText(kind[id], lines.front()) == StoredAsGiven(kind[id], *value));
+      continue;
+    }
     wanted[id].clear();
-    if (!value->empty() || !kind[id].empty_removes) wanted[id].push_back(*value);
+    if (!removes) wanted[id].push_back(*value);
     for (std::string& text : got[id]) text = WithoutTrailingBlanks(text);
   }
   Check(got == wanted);
@@ -175,12 +218,107 @@ void CheckRemove(const Edit& edit, const std::vector<ScannedBlock>& blocks, size
   Check(std::count(before.begin(), before.end(), '\n') <= 2);
   Check(new_text == std::string(edit.file.substr(0, removal.begin)) +
                         std::string(edit.file.substr(block.bytes.end)));
-  // An open block before it would run on into the lines after it.
-  if (!AllClosed(blocks)) return;
+  // An open block before it would run on into the lines after it; a
+  // Ctrl-Z taken out with it shows Maximus 2 the lines it hid.
+  const std::string_view removed =
+      edit.file.substr(removal.begin, removal.end - removal.begin);
+  if (!AllClosed(blocks) || removed.find('\x1a') != std::string_view::npos) return;
   const std::vector<ScannedBlock> after = varnock::ScanBlocks(new_text);
   Check(after.size() + 1 == blocks.size());
   for (size_t i = 0; i < after.size(); ++i) {
     Check(Texts(after[i]) == Texts(blocks[i < index ? i : i + 1]));
+  }
+}
+
+// The control file a session reads, in a directory of its own.
+const std::string& SessionFile() {
+  static const std::string path = [] {
+    static char name[] = "/tmp/varnock-fuzz-XXXXXX";
+    if (mkdtemp(name) == nullptr) std::abort();
+    return std::string(name) + "/FILEAREA.CTL";
+  }();
+  return path;
+}
+
+void WriteFile(const std::string& path, std::string_view text) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) std::abort();
+  if (std::fclose(file) != 0) std::abort();
+}
+
+// An area's bytes after an edit of another one: as they were, or with the
+// line end its last line lacked.
+bool SameArea(std::string_view old_bytes, std::string_view new_bytes) {
+  if (new_bytes == old_bytes) return true;
+  if (old_bytes.ends_with('\n') || !new_bytes.starts_with(old_bytes)) return false;
+  const std::string_view added = new_bytes.substr(old_bytes.size());
+  return added == "\n" || added == "\r\n";
+}
+
+bool AnyProblem(const std::vector<Finding>& findings) {
+  return std::any_of(findings.begin(), findings.end(),
+                     [](const Finding& finding) { return !finding.warning(); });
+}
+
+// The set of the typed values through a session over the file, as the
+// command plans it.
+void CheckPlannedSet(const Edit& edit, const std::string& name) {
+  AreaChanges changes;
+  bool any = false;
+  for (KeywordId id = 0; id < kSetKeywords; ++id) {
+    if ((edit.keywords & (1u << id)) == 0 || varnock::Untypable(edit.typed[id])) continue;
+    changes[id] = edit.typed[id];
+    any = true;
+  }
+  if (!any) return;
+  WriteFile(SessionFile(), edit.file);
+  varnock::ControlFile control;
+  control.path = SessionFile();
+  control.dialect = edit.dialect;
+  const varnock::ControlSession session(control, varnock::LockedFile::Create::kNever);
+  const varnock::EditPlan plan = session.PlanSet(name, changes);
+  if (plan.block == nullptr) {
+    Check(!plan.refusal.empty());
+    return;
+  }
+  const bool other_changed =
+      std::any_of(plan.problems.begin(), plan.problems.end(), [](const Finding& problem) {
+        return problem.code == varnock::FindingCode::kOtherAreaChanged;
+      });
+  if (other_changed) return;
+
+  const std::vector<ScannedBlock>& blocks = session.blocks();
+  const std::vector<ScannedBlock> after = varnock::ScanBlocks(plan.new_text, {edit.dialect});
+  const size_t index = static_cast<size_t>(plan.block - blocks.data());
+  Check(after.size() == blocks.size());
+  const std::string_view old_text = session.text();
+  const std::string_view new_text = plan.new_text;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (i == index) continue;
+    Check(after[i].FullName() == blocks[i].FullName());
+    Check(SameArea(old_text.substr(blocks[i].bytes.begin, blocks[i].bytes.size()),
+                   new_text.substr(after[i].bytes.begin, after[i].bytes.size())));
+  }
+
+  const varnock::ControlKind& kind = plan.block->kind();
+  if (AnyProblem(plan.problems)) return;
+  for (KeywordId id = 0; id < kSetKeywords; ++id) {
+    if (changes[id] && AnyProblem(varnock::ValueProblems(kind, id, *changes[id],
+                                                         varnock::ValueLength::kNotChecked))) {
+      return;
+    }
+  }
+  const ScannedBlock& changed = after[index];
+  for (KeywordId id = 0; id < kSetKeywords; ++id) {
+    if (!changes[id]) continue;
+    if (id == varnock::kNameKeyword) {
+      Check(changed.name == *changes[id]);
+      continue;
+    }
+    const std::vector<BlockValue>& lines = changed.LinesOf(id);
+    const std::string stored = lines.empty() ? "" : varnock::StoredText(kind[id], lines.back());
+    Check(stored == StoredAsGiven(kind[id], *changes[id]));
   }
 }
 
@@ -200,6 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ScannedBlock& chosen = blocks[edit.block % blocks.size()];
   std::string name = edit.full_name ? chosen.FullName() : chosen.name;
   if (edit.upper_case) name = Upper(name);
+  if (!edit.remove) CheckPlannedSet(edit, name);
   const varnock::EditTarget target = varnock::FindEditTarget(
       blocks, name, edit.remove ? varnock::EditKind::kRemove : varnock::EditKind::kSet);
   if (target.block == nullptr) {
