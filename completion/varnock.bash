@@ -1,33 +1,49 @@
-# Bash completion for varnock: its commands, their options and values, and
-# the area names that set and remove take, read from `varnock areas` with the
+# Bash completion for varnock: its commands (and the message areas' ones
+# after "msg"), their options and values, and the area names that set and
+# remove take, read from `varnock areas` (`varnock msg areas`) with the
 # settings the command line names. Nothing is evaluated: words are taken
 # apart here, and whatever is offered is quoted for the shell.
 
 # The commands and the options of each. A new command adds its name to the
-# first list and a line to the second.
-declare -ga _varnock_commands=(add list check set remove areas)
+# first list (or to the second, after "msg") and a line to the third.
+declare -ga _varnock_commands=(add list check set remove areas msg)
+declare -ga _varnock_msg_commands=(add list check set remove areas)
 declare -gA _varnock_options=(
-  [add]="--name --access --desc --download --upload --dry-run --force --mkdir --config --help"
-  [set]="--name --access --desc --download --upload --dry-run --force --mkdir --config --help"
-  [list]="--colour --color --config --help"
-  [check]="--strict --config --help"
-  [remove]="--dry-run --config --help"
-  [areas]="--json --config --help"
+  [add]="--name --access --desc --download --upload --dry-run --force --mkdir --config --file --help"
+  [set]="--name --access --desc --download --upload --dry-run --force --mkdir --config --file --help"
+  [list]="--colour --color --config --file --help"
+  [check]="--strict --config --file --help"
+  [remove]="--dry-run --config --file --help"
+  [areas]="--json --config --file --help"
+  [msg]="--help"
+  [msg add]="--name --access --desc --path --style --tag --origin --renum-max --renum-days --dry-run --force --mkdir --config --file --help"
+  [msg set]="--name --access --desc --path --style --tag --origin --renum-max --renum-days --dry-run --force --mkdir --config --file --help"
+  [msg list]="--colour --color --config --file --help"
+  [msg check]="--strict --config --file --help"
+  [msg remove]="--dry-run --config --file --help"
+  [msg areas]="--json --config --file --help"
 )
 declare -g _varnock_program_options="--help --version"
 
 # The options that take a value, and what completes it: file, dir, none,
-# or the list of the values it takes.
+# style (the words of a Style line, one after another in the value), or
+# the list of the values it takes.
 declare -gA _varnock_values=(
   [--name]=none [--access]=none [--desc]=none
-  [--download]=dir [--upload]=dir
+  [--download]=dir [--upload]=dir [--path]=file
+  [--style]=style [--tag]=none [--origin]=none [--renum-max]=none [--renum-days]=none
   [--config]=file [--file]=file
   [--colour]="auto always never" [--color]="auto always never"
 )
 
+# The words of a message area's Style line.
+declare -ga _varnock_style_words=(Squish '*.MSG' Pvt Pub ReadOnly HiBit Net Echo Conf Loc Anon
+  NoNameKludge RealName Alias Audit Hidden Attach NoMailCheck)
+
 # What each command's first operand is: area (a name from `varnock areas`),
-# file, or nothing.
-declare -gA _varnock_operands=([set]=area [remove]=area [check]=file)
+# file (a control file, or - for standard input), or nothing.
+declare -gA _varnock_operands=([set]=area [remove]=area [check]=file [list]=file [areas]=file
+  [msg set]=area [msg remove]=area [msg check]=file [msg list]=file [msg areas]=file)
 
 # The options that choose the settings and control file; given on the
 # command line, they are passed on to `varnock areas`.
@@ -190,10 +206,12 @@ _varnock_split() {
 }
 
 # The area names of the control file the command line's settings name, one
-# an entry of _varnock_names: the second column of `varnock areas`, its
-# escapes (\t, \n, \r, \\, \xHH) undone.
+# an entry of _varnock_names: the second column of `varnock areas` (for a
+# command after "msg", of `varnock msg areas`), its escapes (\t, \n, \r,
+# \\, \xHH) undone.
 _varnock_area_names() {
-  local program=$1 i word option args=() name
+  local program=$1 command=$2 i word option args=() name areas=(areas)
+  [[ $command == 'msg '* ]] && areas=(msg areas)
   _varnock_names=()
   for ((i = 2; i < ${#_varnock_words[@]}; i++)); do
     ((i == _varnock_cword)) && continue
@@ -210,7 +228,7 @@ _varnock_area_names() {
   while IFS=$'\t' read -r _ name _; do
     printf -v name '%b' "$name"
     _varnock_names+=("$name")
-  done < <("$program" areas "${args[@]}" 2>/dev/null)
+  done < <("$program" "${areas[@]}" "${args[@]}" 2>/dev/null)
 }
 
 # Fills _varnock_found with the files or (kind dir) directories whose names
@@ -224,11 +242,27 @@ _varnock_files() {
   done < <(if [[ $kind == dir ]]; then compgen -d -- "$prefix"; else compgen -f -- "$prefix"; fi 2>/dev/null)
 }
 
+# Fills _varnock_found with the values of a Style option that begin with
+# value: its words so far, then one more Style word.
+_varnock_style() {
+  local value=$1 head= word
+  [[ $value == *[[:blank:]]* ]] && head=${value%[[:blank:]]*} && head+=${value:${#head}:1}
+  _varnock_found=()
+  for word in "${_varnock_style_words[@]}"; do
+    _varnock_found+=("$head$word")
+  done
+}
+
 _varnock() {
-  local cur command i word kind= operand=0 options_end= candidates=() prefix=
+  local cur command i word kind= operand=0 options_end= candidates=() prefix= first=2
   _varnock_split "$COMP_LINE" "$COMP_POINT"
   cur=${_varnock_words[_varnock_cword]}
   command=${_varnock_words[1]-}
+  # A message areas' command is named by its two words.
+  if [[ $command == msg ]] && ((_varnock_cword > 2)); then
+    command="msg ${_varnock_words[2]-}"
+    first=3
+  fi
   COMPREPLY=()
 
   if ((_varnock_cword == 1)); then
@@ -237,9 +271,15 @@ _varnock() {
     else
       candidates=("${_varnock_commands[@]}")
     fi
-  elif [[ -n $command && -n ${_varnock_options[$command]+set} ]]; then
+  elif [[ $command == msg ]] && ((_varnock_cword == 2)); then
+    if [[ $cur == -* ]]; then
+      candidates=(${_varnock_options[msg]})
+    else
+      candidates=("${_varnock_msg_commands[@]}")
+    fi
+  elif [[ -n $command && $command != msg && -n ${_varnock_options[$command]+set} ]]; then
     # Which operand the word would be, or which option's value.
-    for ((i = 2; i < _varnock_cword; i++)); do
+    for ((i = first; i < _varnock_cword; i++)); do
       word=${_varnock_words[i]}
       if [[ -n $options_end || $word != -* || $word == - ]]; then
         ((operand++))
@@ -266,8 +306,12 @@ _varnock() {
     case $kind in
       '' | none) ;;
       area)
-        _varnock_area_names "${_varnock_words[0]}"
+        _varnock_area_names "${_varnock_words[0]}" "$command"
         candidates=("${_varnock_names[@]}")
+        ;;
+      style)
+        _varnock_style "$cur"
+        candidates=("${_varnock_found[@]}")
         ;;
       file | dir)
         _varnock_files "$cur" "$kind"

@@ -1,13 +1,21 @@
-// Properties of the control-file check on any input, in either dialect:
-// every finding has a message and a line of the file that Maximus reads
-// (for Maximus 2 none past its first Ctrl-Z); a finding before the latest
-// line reported is at a line that begins an area or a division (found when
-// it ends) or an End line whose Ctrl-Z is found to have text behind it
-// later, or is the Maximus 2 finding of a file without an area; a name
-// used again is reported at a header after the one it names; a long line
-// is one of more than Maximus reads at once where it stands, an unknown
-// keyword is inside or outside a block as its finding says; the counts
-// tally with the findings; lines cross the ends of the reads.
+// Properties of the control-file check on any input, in either dialect, as
+// file areas, as message areas or as the kind of its first header or
+// division line: every finding has a message and a line of the file that
+// Maximus reads (for Maximus 2 none past its first Ctrl-Z); a finding
+// before the latest line reported is at a line that begins an area or a
+// division (found when it ends), an End line whose Ctrl-Z is found to have
+// text behind it later, or a message area's Style or Path line (what
+// depends on the area's format, found when it ends), or is the Maximus 2
+// finding of a file without an area or of where it stops reading (a
+// Maximus 2 header makes the scanner stop at a Ctrl-Z it has read past
+// already); what a message area's lines mean
+// together is at its header; a name used again is reported at a header
+// after the one it names; a long line is one of more than Maximus reads at
+// once where it stands, an unknown keyword is inside or outside a block as
+// its finding says; each finding is of the kind asked for, or without one
+// of file areas unless the file has a message header or division line or
+// the finding is of a message header it hides;
+// the counts tally with the findings; lines cross the ends of the reads.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,9 +36,11 @@
 
 namespace {
 
+using varnock::AreaKind;
 using varnock::Finding;
 using varnock::FindingCode;
 using varnock::ScanClass;
+using varnock::Takes;
 using varnock::fuzz::Check;
 using Findings = std::vector<Finding>;
 
@@ -53,11 +64,12 @@ varnock::Config ConfigFor(int maxver) {
   return config;
 }
 
-Findings CheckAll(const std::string& input, int maxver, size_t buffer_size) {
+Findings CheckAll(const std::string& input, int maxver, std::optional<AreaKind> kind,
+                  size_t buffer_size) {
   Findings findings;
   const varnock::CheckCounts counts =
       varnock::CheckControlFile(varnock::ReadFromString(input, buffer_size),
-                                varnock::ControlFileOf(ConfigFor(maxver)),
+                                varnock::ControlFileOf(ConfigFor(maxver)), kind,
                                 [&](const Finding& f) { findings.push_back(f); });
   long problems = 0;
   long warnings = 0;
@@ -76,7 +88,30 @@ long NamedLine(const Finding& finding) {
 }
 
 // What a finding needs of the line it is at, as the scanner reads it.
-enum class Needs { kBegin, kEnd, kHeader, kBlockLine, kTopLine, kLongBlockLine, kLongTopLine };
+enum class Needs {
+  kBegin, kEnd, kHeader, kBlockLine, kTopLine, kLongBlockLine, kLongTopLine, kStyleOrPath,
+};
+
+// A message area's finding that depends on its format, found when the area
+// ends at its Style or Path line.
+bool AtStyleOrPath(const Finding& finding) {
+  if (finding.area_kind != AreaKind::kMessage) return false;
+  switch (finding.code) {
+    case FindingCode::kStyleNotForMsg:
+    case FindingCode::kSquishDoubleSlash:
+    case FindingCode::kMsgPathBackslash:
+    case FindingCode::kDirectoryMissing:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What a message area's lines mean together, found at its header.
+bool AtHeader(FindingCode code) {
+  return code == FindingCode::kFormatTwice || code == FindingCode::kNetEchoConf ||
+         code == FindingCode::kEchoWithoutTag;
+}
 
 struct Need {
   long line;
@@ -88,9 +123,14 @@ std::vector<Need> NeedsOf(const Findings& findings) {
   std::vector<Need> needs;
   long latest = 0;
   for (const Finding& finding : findings) {
-    if (finding.line < latest && finding.code == FindingCode::kCtrlZRead) {
+    if (AtStyleOrPath(finding)) {
+      needs.push_back({finding.line, Needs::kStyleOrPath});
+    } else if (AtHeader(finding.code)) {
+      needs.push_back({finding.line, Needs::kHeader});
+    } else if (finding.line < latest && finding.code == FindingCode::kCtrlZRead) {
       needs.push_back({finding.line, Needs::kEnd});
-    } else if (finding.line < latest && finding.code != FindingCode::kNoAreaBlock) {
+    } else if (finding.line < latest && finding.code != FindingCode::kNoAreaBlock &&
+               finding.code != FindingCode::kMaximus2Stops) {
       needs.push_back({finding.line, Needs::kBegin});
     }
     latest = std::max(latest, finding.line);
@@ -101,9 +141,11 @@ std::vector<Need> NeedsOf(const Findings& findings) {
     }
     switch (finding.code) {
       case FindingCode::kUnknownInArea:
+      case FindingCode::kUnknownInMessageArea:
         needs.push_back({finding.line, Needs::kBlockLine});
         break;
       case FindingCode::kUnknownOutsideArea:
+      case FindingCode::kUnknownOutsideMessageArea:
         needs.push_back({finding.line, Needs::kTopLine});
         break;
       case FindingCode::kLongLine:
@@ -136,28 +178,56 @@ bool Meets(const varnock::ScannedLine& line, Needs needs) {
       return line.in_block && line.length() > varnock::kBlockPiece;
     case Needs::kLongTopLine:
       return !line.in_block && line.length() > varnock::kTopPiece;
+    case Needs::kStyleOrPath: {
+      if (line.line_class != ScanClass::kKeyword || line.area_kind != AreaKind::kMessage) {
+        return false;
+      }
+      const Takes takes = varnock::MessageAreas()[line.keyword].takes;
+      return takes == Takes::kStyle || takes == Takes::kMessagePath;
+    }
   }
   return false;
 }
 
 // One pass over the lines as the check reads them, looking only at those
 // the findings need.
-void CheckLines(const Findings& findings, const std::string& input, int maxver) {
+// Message areas are read in Maximus 3 whatever MAXVER says.
+varnock::ScanOptions OptionsOf(int maxver, std::optional<AreaKind> kind) {
+  const varnock::Dialect dialect =
+      kind == AreaKind::kMessage ? varnock::Dialect::kMaximus3 : varnock::DialectOf(maxver);
+  return {dialect, kind};
+}
+
+void CheckLines(const Findings& findings, const std::string& input, int maxver,
+                std::optional<AreaKind> kind) {
   const std::vector<Need> needs = NeedsOf(findings);
   long latest = 0;
   for (const Finding& finding : findings) latest = std::max(latest, finding.line);
-  const varnock::ScanOptions options{varnock::DialectOf(maxver)};
-  varnock::Scanner scanner = varnock::Scanner::FromString(input, nullptr, options);
+  varnock::Scanner scanner =
+      varnock::Scanner::FromString(input, nullptr, OptionsOf(maxver, kind));
   varnock::ScannedLine line;
   long read = 0;  // the last line Maximus reads
+  bool message_line = false;  // a message header or division line read
   auto next = needs.begin();
   while (scanner.Next(line)) {
     if (line.line_class != ScanClass::kPastEnd) read = line.number;
+    message_line = message_line || (!line.in_block && line.area_kind == AreaKind::kMessage &&
+                                    (line.line_class == ScanClass::kHeader ||
+                                     line.line_class == ScanClass::kDivisionBegin ||
+                                     line.line_class == ScanClass::kDivisionEnd));
     for (; next != needs.end() && next->line == line.number; ++next) {
       Check(Meets(line, next->needs));
     }
   }
   Check(next == needs.end() && latest <= read);
+  // Before the kind is known, a header hidden by a Ctrl-Z or a byte-order
+  // mark is of its own kind.
+  for (const Finding& finding : findings) {
+    Check(kind ? finding.area_kind == *kind
+               : message_line || finding.area_kind == AreaKind::kFile ||
+                     finding.code == FindingCode::kCtrlZBeforeHeader ||
+                     finding.code == FindingCode::kByteOrderMark);
+  }
 }
 
 }  // namespace
@@ -170,7 +240,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t first = size > 0 ? data[0] : 0;
   const size_t buffer = (first & 6) == 6 ? 1 + (first >> 3) : std::max<size_t>(size, 1);
   const int maxver = (first & 1) != 0 ? 3 : 2;
-  const Findings findings = CheckAll(input, maxver, buffer);
-  if (!findings.empty()) CheckLines(findings, input, maxver);
+  // The kind from two more bits: file areas, message areas, or that of the
+  // first header or division line.
+  const int kind_bits = (first >> 4) & 3;
+  const std::optional<AreaKind> kind = kind_bits == 0   ? std::optional(AreaKind::kFile)
+                                       : kind_bits == 1 ? std::optional(AreaKind::kMessage)
+                                                        : std::nullopt;
+  const Findings findings = CheckAll(input, maxver, kind, buffer);
+  if (!findings.empty()) CheckLines(findings, input, maxver, kind);
   return 0;
 }

@@ -1,3 +1,5 @@
+// varnock add and varnock msg add: a new area's block appended to the
+// control file under its lock.
 #include "app/command_list.h"
 
 #include <unistd.h>
@@ -20,7 +22,12 @@ namespace {
 
 constexpr std::string_view kAddUsage =
     "usage: varnock add --name NAME --access LEVEL --desc TEXT --download DIR [--upload DIR]\n"
-    "                   [--dry-run] [--force] [--mkdir] [--config FILE]\n";
+    "                   [--dry-run] [--force] [--mkdir] [--config FILE] [--file FILE]\n";
+constexpr std::string_view kMessageAddUsage =
+    "usage: varnock msg add --name NAME --access LEVEL --desc TEXT --path PATH\n"
+    "                       [--style WORDS] [--tag TAG] [--origin 'PRIMARY SEENBY TEXT']\n"
+    "                       [--renum-max N] [--renum-days N] [--dry-run] [--force] [--mkdir]\n"
+    "                       [--config FILE] [--file FILE]\n";
 
 constexpr std::string_view kNothingWritten =
     "varnock: nothing written (--force writes the area as given)\n";
@@ -34,9 +41,10 @@ void Echo(std::string_view block) {
 
 // The values given, or the status of a command line that gives no area:
 // an option missing (only one whose empty value removes its line may be)
-// or a value the dialogue could not take.
-std::optional<AreaEntry> EntryOf(const ParsedArgs& args, const ControlKind& kind,
-                                 std::ostream& err, int& status) {
+// or a value the dialogue could not take. Of a message area, an empty
+// value of such an option writes no line, as set removes it.
+std::optional<AreaEntry> EntryOf(const Command& command, const ParsedArgs& args,
+                                 const ControlKind& kind, std::ostream& err, int& status) {
   AreaEntry entry;
   bool refused = false;
   for (KeywordId id = 0; id < kind.size(); ++id) {
@@ -44,12 +52,14 @@ std::optional<AreaEntry> EntryOf(const ParsedArgs& args, const ControlKind& kind
     if (row.option.empty()) continue;
     if (!args.Has(row.option)) {
       if (row.empty_removes) continue;
-      status = UsageError(err, "add", "missing option '" + std::string(row.option) + "'",
-                          kAddUsage);
+      status = UsageError(err, command.name, "missing option '" + std::string(row.option) + "'",
+                          command.usage);
       return std::nullopt;
     }
-    entry[id] = args.Value(row.option);
-    refused = RefuseUntypable(row.field, *entry[id], err) || refused;
+    const std::string value = args.Value(row.option);
+    if (row.empty_removes && value.empty() && kind.kind == AreaKind::kMessage) continue;
+    entry[id] = value;
+    refused = RefuseUntypable(row.field, value, err) || refused;
   }
   status = kRefused;
   if (refused) return std::nullopt;
@@ -59,11 +69,11 @@ std::optional<AreaEntry> EntryOf(const ParsedArgs& args, const ControlKind& kind
 // Says the findings of the values and of the control file; true when a
 // problem refuses the add. With --mkdir a missing directory is no
 // warning: it is made.
-bool ReportFindings(const AreaEntry& entry, const Config& config, const ParsedArgs& args,
+bool ReportFindings(const AreaEntry& entry, const ControlFile& control, const ParsedArgs& args,
                     std::ostream& err) {
   const bool force = args.Has("--force");
   bool problems = false;
-  for (const Finding& finding : CheckArea(entry, ControlFileOf(config), true)) {
+  for (const Finding& finding : CheckArea(entry, control, true)) {
     if (finding.code == FindingCode::kDirectoryMissing && args.Has("--mkdir")) continue;
     SayFinding(err, finding, finding.warning() || force);
     problems = problems || !finding.warning();
@@ -72,25 +82,31 @@ bool ReportFindings(const AreaEntry& entry, const Config& config, const ParsedAr
 }
 
 // Makes the directories of the entry's directory values where Maximus will
-// look for them, saying each one made.
-void MakeDirectories(const AreaEntry& entry, const ControlKind& kind, const Config& config,
-                     MadeDirectories& made, std::ostream& err) {
+// look for them, saying each one made: for a message area the directory
+// that holds its base.
+void MakeDirectories(const AreaEntry& entry, const ControlFile& control, MadeDirectories& made,
+                     std::ostream& err) {
+  const ControlKind& kind = control.areas();
+  StyleReading style;
+  if (const KeywordId id = kind.FindTakes(Takes::kStyle); id != kNoKeyword && entry[id]) {
+    style.AddLine(*entry[id]);
+  }
   for (KeywordId id = 0; id < kind.size(); ++id) {
-    if (kind[id].takes == Takes::kDirectory && entry[id]) {
-      MakeDirectoryOf(*entry[id], config, made, err);
+    if (!entry[id]) continue;
+    if (kind[id].takes == Takes::kDirectory) MakeDirectoryOf(*entry[id], control, made, err);
+    if (kind[id].takes == Takes::kMessagePath) {
+      MakeDirectoryOf(MessageBaseDirectory(*entry[id], style.format()), control, made, err);
     }
   }
 }
 
 // Appends the area (or plans it, on a dry run) and prints its block.
-int Append(const AreaEntry& entry, const Config& config, const ParsedArgs& args,
+int Append(const AreaEntry& entry, const ControlFile& control, const ParsedArgs& args,
            std::ostream& err) {
   const bool dry_run = args.Has("--dry-run");
   MadeDirectories made;
-  if (args.Has("--mkdir") && !dry_run) {
-    MakeDirectories(entry, FileAreas(DialectOf(config.MAXVER)), config, made, err);
-  }
-  ControlSession session(ControlFileOf(config),
+  if (args.Has("--mkdir") && !dry_run) MakeDirectories(entry, control, made, err);
+  ControlSession session(control,
                          dry_run ? LockedFile::Create::kNever : LockedFile::Create::kIfMissing);
   Accepted accepted;
   accepted.all = args.Has("--force");
@@ -98,8 +114,9 @@ int Append(const AreaEntry& entry, const Config& config, const ParsedArgs& args,
   for (const Finding& problem : plan.problems) SayFinding(err, problem, false);
   if (!plan.problems.empty()) {
     const Accepted forced{true, {}};
-    const bool forcible = std::all_of(plan.problems.begin(), plan.problems.end(),
-                                      [&](const Finding& problem) { return forced.Covers(problem); });
+    const bool forcible =
+        std::all_of(plan.problems.begin(), plan.problems.end(),
+                    [&](const Finding& problem) { return forced.Covers(problem); });
     err << (forcible ? kNothingWritten : "varnock: nothing written\n");
     return kRefused;
   }
@@ -118,20 +135,34 @@ int Append(const AreaEntry& entry, const Config& config, const ParsedArgs& args,
   return 0;
 }
 
-int Add(const ParsedArgs& args, std::ostream& err) {
+int Add(const Command& command, const ParsedArgs& args, std::ostream& err) {
   int status = 0;
-  const std::optional<AreaEntry> entry = EntryOf(args, FileAreas(Dialect::kMaximus3), err, status);
+  const std::optional<AreaEntry> entry =
+      EntryOf(command, args, KindOf(command.kind, Dialect::kMaximus3), err, status);
   if (!entry) return status;
-  const Config config = LoadSettings(args, err);
-  if (ReportFindings(*entry, config, args, err)) {
+  const std::optional<Target> target = TargetOf(command, args, err, status);
+  if (!target) return status;
+  if (ReportFindings(*entry, target->control, args, err)) {
     err << kNothingWritten;
     return kRefused;
   }
-  return Append(*entry, config, args, err);
+  return Append(*entry, target->control, args, err);
 }
 
 }  // namespace
 
-const Command kAddCommand = {"add", kAreaValueOptions, kAddUsage, 0, Add};
+const Command kAddCommand = {.name = "add",
+                             .options = kAreaValueOptions,
+                             .usage = kAddUsage,
+                             .max_operands = 0,
+                             .run = Add,
+                             .writes = true};
+const Command kMessageAddCommand = {.name = "msg add",
+                                    .options = kMessageValueOptions,
+                                    .usage = kMessageAddUsage,
+                                    .max_operands = 0,
+                                    .run = Add,
+                                    .kind = AreaKind::kMessage,
+                                    .writes = true};
 
 }  // namespace varnock

@@ -7,7 +7,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: varnock [--help | --version]\n"
-    "       varnock add|list|check|set|remove|areas ... (see varnock --help)\n";
+    "       varnock add|list|check|set|remove|areas ... (see varnock --help)\n"
+    "       varnock msg add|list|check|set|remove|areas ...\n";
 
 constexpr std::string_view kHelp =
     "varnock - Maximus File Area Utility\n"

@@ -1,7 +1,8 @@
 #include "app/command_support.h"
 
-#include "areas/area_rules.h"
+#include <unistd.h>
 
+#include "areas/area_rules.h"
 #include "base/printable.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -27,15 +28,93 @@ int Failure(std::ostream& err, const FatalError& error) {
   return error.number();
 }
 
-Config LoadSettings(const ParsedArgs& args, std::ostream& err) {
+Settings ReadSettings(const ParsedArgs& args, std::ostream& err, bool notice) {
   const bool named = args.Has("--config") || ConfigPathNamed();
-  const std::string path = args.Has("--config") ? args.Value("--config") : ConfigPath();
-  Config config;
-  if (!LoadConfig(path, config, named ? ConfigProbe::kNamed : ConfigProbe::kLookOnly)) {
-    Say(err, "varnock: no usable configuration file " + Typed(path) +
+  Settings settings;
+  settings.path = args.Has("--config") ? args.Value("--config") : ConfigPath();
+  settings.read = LoadConfig(settings.path, settings.config,
+                             named ? ConfigProbe::kNamed : ConfigProbe::kLookOnly);
+  if (!settings.read && notice) {
+    Say(err, "varnock: no usable configuration file " + Typed(settings.path) +
                  "; using the built-in settings");
   }
-  return config;
+  return settings;
+}
+
+Config LoadSettings(const ParsedArgs& args, std::ostream& err) {
+  return ReadSettings(args, err).config;
+}
+
+namespace {
+
+// The name of "-", standard input, in messages.
+constexpr std::string_view kStandardInput = "(standard input)";
+
+// The control file named on the command line, empty for none; a usage
+// error sets status.
+std::string NamedFile(const Command& command, const ParsedArgs& args, std::ostream& err,
+                      int& status) {
+  const bool operand = command.file_operand && !args.operands.empty();
+  if (operand && args.Has("--file")) {
+    status =
+        UsageError(err, command.name, "FILE and --file name the control file twice", command.usage);
+    return {};
+  }
+  if (!operand && !args.Has("--file")) return {};
+  const std::string named = operand ? args.operands[0] : args.Value("--file");
+  if (named.empty()) {
+    status = UsageError(err, command.name, "the control file's name is empty", command.usage);
+  } else if (named == "-" && command.writes) {
+    status =
+        UsageError(err, command.name,
+                   "standard input ('-') cannot be changed: name the control file", command.usage);
+  }
+  return status == 0 ? named : std::string();
+}
+
+}  // namespace
+
+std::optional<Target> TargetOf(const Command& command, const ParsedArgs& args, std::ostream& err,
+                               int& status) {
+  status = 0;
+  const std::string named = NamedFile(command, args, err, status);
+  if (status != 0) return std::nullopt;
+  Settings settings = ReadSettings(args, err, named.empty());
+  Target target{std::move(settings.config), {}, !named.empty(), named == "-"};
+  const Config& config = target.config;
+  if (command.kind == AreaKind::kMessage) {
+    if (settings.read && DialectOf(config.MAXVER) == Dialect::kMaximus2) {
+      Say(err, "varnock " + std::string(command.name) +
+                   ": message areas are Maximus 3 only, and the settings " + Typed(settings.path) +
+                   " give MAXVER 2");
+      status = kUsage;
+      return std::nullopt;
+    }
+    target.control.path = config.MessageControlFilePath();
+    target.control.dialect = Dialect::kMaximus3;
+    target.control.maxdir = config.MAXDIR;
+    target.control.maxver = 3;
+    target.control.kind = AreaKind::kMessage;
+  } else {
+    target.control = ControlFileOf(config);
+  }
+  target.control.maxver_given = settings.read;
+  if (!named.empty()) target.control.path = named;
+  return target;
+}
+
+ControlInput::ControlInput(const Target& target) {
+  if (target.standard_input) {
+    name_ = kStandardInput;
+  } else {
+    file_.emplace(target.control.path);
+    name_ = Typed(file_->host_path());
+  }
+}
+
+size_t ControlInput::Read(char* buf, size_t size) {
+  if (file_) return file_->Read(buf, size);
+  return ReadDescriptor(STDIN_FILENO, buf, size, std::string(kStandardInput), Module::kVarnock);
 }
 
 bool Untypable(std::string_view value) {
@@ -65,12 +144,19 @@ bool RefuseUntypable(std::string_view field, std::string_view value, std::ostrea
   return true;
 }
 
-void MakeDirectoryOf(std::string_view value, const Config& config, MadeDirectories& made,
+void MakeDirectoryOf(std::string_view value, const ControlFile& control, MadeDirectories& made,
                      std::ostream& err) {
   if (value.empty()) return;
-  for (const std::string& path : made.Make(MaximusDirectory(value, ControlFileOf(config)))) {
+  for (const std::string& path : made.Make(MaximusDirectory(value, control))) {
     Say(err, "varnock: made directory " + Typed(path));
   }
+}
+
+std::string MessageBaseDirectory(std::string_view path, MessageFormat format) {
+  const std::string stored = StoredMessagePath(path, format);
+  if (format == MessageFormat::kMsg) return stored;
+  const size_t slash = stored.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : stored.substr(0, slash + 1);
 }
 
 std::string Counted(long count, std::string_view what) {

@@ -1,12 +1,13 @@
-// varnock set and varnock remove: one area's block changed or taken out of
-// the control file under its lock, by an atomic replace that keeps every
-// other byte.
+// varnock set and varnock remove (and their msg twins): one area's block
+// changed or taken out of the control file under its lock, by an atomic
+// replace that keeps every other byte.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,20 @@ namespace {
 
 constexpr std::string_view kSetUsage =
     "usage: varnock set NAME [--name NEW] [--access LEVEL] [--desc TEXT] [--download DIR]\n"
-    "                   [--upload DIR] [--dry-run] [--force] [--mkdir] [--config FILE]\n";
+    "                   [--upload DIR] [--dry-run] [--force] [--mkdir] [--config FILE]\n"
+    "                   [--file FILE]\n";
+constexpr std::string_view kMessageSetUsage =
+    "usage: varnock msg set NAME [--name NEW] [--access LEVEL] [--desc TEXT] [--path PATH]\n"
+    "                       [--style WORDS] [--tag TAG] [--origin 'PRIMARY SEENBY TEXT']\n"
+    "                       [--renum-max N] [--renum-days N] [--dry-run] [--force] [--mkdir]\n"
+    "                       [--config FILE] [--file FILE]\n";
 constexpr std::string_view kRemoveUsage =
-    "usage: varnock remove NAME [--dry-run] [--config FILE]\n";
+    "usage: varnock remove NAME [--dry-run] [--config FILE] [--file FILE]\n";
+constexpr std::string_view kMessageRemoveUsage =
+    "usage: varnock msg remove NAME [--dry-run] [--config FILE] [--file FILE]\n";
 
-constexpr std::array<OptionSpec, 3> kRemoveOptions = {
-    {{"--dry-run", false}, {"--config", true}, {"--help", false}}};
+constexpr std::array<OptionSpec, 4> kRemoveOptions = {
+    {{"--dry-run", false}, {"--config", true}, {"--file", true}, {"--help", false}}};
 
 int Refuse(std::ostream& err, std::string_view path, std::string_view message) {
   Say(err, "varnock: " + Typed(path) + ": " + Typed(message));
@@ -77,8 +86,7 @@ void ExplainOpenFailure(FatalError& error, const std::string& path) {
 
 // The control file opened for the change; a missing file is an error,
 // and a file without write permission says so.
-std::unique_ptr<ControlSession> OpenSession(const Config& config) {
-  const ControlFile control = ControlFileOf(config);
+std::unique_ptr<ControlSession> OpenSession(const ControlFile& control) {
   try {
     auto session = std::make_unique<ControlSession>(control, LockedFile::Create::kNever);
     if (!session->file().exists()) {
@@ -91,11 +99,27 @@ std::unique_ptr<ControlSession> OpenSession(const Config& config) {
   }
 }
 
+// The options that set a value of kind, as a usage message lists them:
+// "--name, --access or --desc".
+std::string OptionList(const ControlKind& kind) {
+  std::vector<std::string_view> options;
+  for (KeywordId id = 0; id < kind.size(); ++id) {
+    if (!kind[id].option.empty()) options.push_back(kind[id].option);
+  }
+  std::string list;
+  for (size_t i = 0; i < options.size(); ++i) {
+    if (i > 0) list += i + 1 == options.size() ? " or " : ", ";
+    list += options[i];
+  }
+  return list;
+}
+
 // The changes the options ask for; a status when there are none to make.
-int ChangesOf(const ParsedArgs& args, std::ostream& err, AreaChanges& changes) {
+int ChangesOf(const Command& command, const ParsedArgs& args, std::ostream& err,
+              AreaChanges& changes) {
   bool any = false;
   bool refused = false;
-  const ControlKind& kind = FileAreas(Dialect::kMaximus3);
+  const ControlKind& kind = KindOf(command.kind, Dialect::kMaximus3);
   for (KeywordId id = 0; id < kind.size(); ++id) {
     if (kind[id].option.empty() || !args.Has(kind[id].option)) continue;
     any = true;
@@ -103,34 +127,59 @@ int ChangesOf(const ParsedArgs& args, std::ostream& err, AreaChanges& changes) {
     refused = RefuseUntypable(kind[id].field, *changes[id], err) || refused;
   }
   if (!any) {
-    return UsageError(err, "set",
-                      "no value to set: give --name, --access, --desc, --download or --upload",
-                      kSetUsage);
+    return UsageError(err, command.name, "no value to set: give " + OptionList(kind),
+                      command.usage);
   }
   return refused ? kRefused : 0;
 }
 
 // --mkdir: the directories of the values given, made where Maximus will
-// look for them (also for a value the block has already).
-void MakeDirectories(const AreaChanges& changes, const Config& config, const ParsedArgs& args,
-                     MadeDirectories& made, std::ostream& err) {
+// look for them (also for a value the block has already); for a message
+// area the directory that holds its base, in the format of the Style the
+// block will have.
+void MakeDirectories(const AreaChanges& changes, const ScannedBlock& block,
+                     const ControlFile& control, const ParsedArgs& args, MadeDirectories& made,
+                     std::ostream& err) {
   if (!args.Has("--mkdir") || args.Has("--dry-run")) return;
-  const ControlKind& kind = FileAreas(DialectOf(config.MAXVER));
+  const ControlKind& kind = block.kind();
+  MessageFormat format = MessageFormat::kSquish;
+  if (const KeywordId style = kind.FindTakes(Takes::kStyle); style != kNoKeyword) {
+    StyleReading given;
+    if (changes[style]) given.AddLine(*changes[style]);
+    format = changes[style] ? given.format() : FormatOf(block);
+  }
   for (KeywordId id = 0; id < kind.size(); ++id) {
-    if (kind[id].takes == Takes::kDirectory && changes[id]) {
-      MakeDirectoryOf(*changes[id], config, made, err);
+    if (!changes[id]) continue;
+    if (kind[id].takes == Takes::kDirectory) MakeDirectoryOf(*changes[id], control, made, err);
+    if (kind[id].takes == Takes::kMessagePath) {
+      MakeDirectoryOf(MessageBaseDirectory(*changes[id], format), control, made, err);
     }
   }
 }
 
-// The softer findings of the changed values.
-void PrintWarnings(const ScannedBlock& block, const BlockEdit& edit, const Config& config,
+// The softer findings of the changed values: of a message area in the
+// format its Style will give, with what the change means for its base and
+// (where Style or Tag changes) what its Style and Tag mean together.
+void PrintWarnings(const EditPlan& plan, const AreaChanges& changes, const ControlFile& control,
                    std::ostream& err) {
-  WarningContext context(ControlFileOf(config));
-  for (const ChangedLine& line : edit.lines) {
-    for (const Finding& warning : ValueWarnings(block.kind(), line.keyword, line.value, context)) {
+  const ScannedBlock& block = *plan.block;
+  WarningContext context(control);
+  std::optional<MessageFormat> format;
+  if (plan.style) format = plan.style->format();
+  for (const ChangedLine& line : plan.edit.lines) {
+    for (const Finding& warning :
+         ValueWarnings(block.kind(), line.keyword, line.value, context, format)) {
       SayFinding(err, warning, true);
     }
+  }
+  if (!plan.style) return;
+  for (const Finding& warning : MessageChangeWarnings(block, changes)) {
+    SayFinding(err, warning, true);
+  }
+  const MessageRowIds& rows = MessageRows();
+  if (!changes[rows.style] && !changes[rows.tag]) return;
+  for (const Finding& finding : MessageAreaFindings(*plan.style, plan.tagged, true)) {
+    if (finding.warning()) SayFinding(err, finding, true);
   }
 }
 
@@ -201,37 +250,45 @@ void PrintBlock(const std::string& new_text, const ScannedBlock& block, const Bl
   }
 }
 
-int Set(const ParsedArgs& args, std::ostream& err) {
-  if (args.operands.empty()) return UsageError(err, "set", "missing area NAME", kSetUsage);
+int Set(const Command& command, const ParsedArgs& args, std::ostream& err) {
+  if (args.operands.empty()) {
+    return UsageError(err, command.name, "missing area NAME", command.usage);
+  }
   AreaChanges changes;
-  if (const int status = ChangesOf(args, err, changes)) return status;
-  const Config config = LoadSettings(args, err);
-  const std::unique_ptr<ControlSession> opened = OpenSession(config);
+  int status = ChangesOf(command, args, err, changes);
+  if (status != 0) return status;
+  const std::optional<Target> target = TargetOf(command, args, err, status);
+  if (!target) return status;
+  const std::unique_ptr<ControlSession> opened = OpenSession(target->control);
   ControlSession& session = *opened;
   const EditPlan plan = session.PlanSet(args.operands[0], changes);
   if (plan.block == nullptr) return Refuse(err, session.file().host_path(), plan.refusal);
   if (!ReportProblems(plan.problems, args.Has("--force"), err)) return kRefused;
   // Values already as asked write nothing, so no replace needs allowing.
   if (plan.changes()) {
-    if (const int status = CheckReplaceable(session, err)) return status;
+    if ((status = CheckReplaceable(session, err)) != 0) return status;
   }
   MadeDirectories made;
-  MakeDirectories(changes, config, args, made, err);
-  PrintWarnings(*plan.block, plan.edit, config, err);
+  MakeDirectories(changes, *plan.block, target->control, args, made, err);
+  PrintWarnings(plan, changes, target->control, err);
   Finish(session, plan.new_text, args, made);
   if (!args.Has("--dry-run")) PrintBlock(plan.new_text, *plan.block, plan.edit, err);
   return 0;
 }
 
-int Remove(const ParsedArgs& args, std::ostream& err) {
-  if (args.operands.empty()) return UsageError(err, "remove", "missing area NAME", kRemoveUsage);
-  const Config config = LoadSettings(args, err);
-  const std::unique_ptr<ControlSession> opened = OpenSession(config);
+int Remove(const Command& command, const ParsedArgs& args, std::ostream& err) {
+  if (args.operands.empty()) {
+    return UsageError(err, command.name, "missing area NAME", command.usage);
+  }
+  int status = 0;
+  const std::optional<Target> target = TargetOf(command, args, err, status);
+  if (!target) return status;
+  const std::unique_ptr<ControlSession> opened = OpenSession(target->control);
   ControlSession& session = *opened;
   const EditPlan plan = session.PlanRemove(args.operands[0]);
   if (plan.block == nullptr) return Refuse(err, session.file().host_path(), plan.refusal);
   if (!ReportProblems(plan.problems, false, err)) return kRefused;
-  if (const int status = CheckReplaceable(session, err)) return status;
+  if ((status = CheckReplaceable(session, err)) != 0) return status;
   MadeDirectories none;
   Finish(session, plan.new_text, args, none);
   return 0;
@@ -239,7 +296,31 @@ int Remove(const ParsedArgs& args, std::ostream& err) {
 
 }  // namespace
 
-const Command kSetCommand = {"set", kAreaValueOptions, kSetUsage, 1, Set};
-const Command kRemoveCommand = {"remove", kRemoveOptions, kRemoveUsage, 1, Remove};
+const Command kSetCommand = {.name = "set",
+                             .options = kAreaValueOptions,
+                             .usage = kSetUsage,
+                             .max_operands = 1,
+                             .run = Set,
+                             .writes = true};
+const Command kRemoveCommand = {.name = "remove",
+                                .options = kRemoveOptions,
+                                .usage = kRemoveUsage,
+                                .max_operands = 1,
+                                .run = Remove,
+                                .writes = true};
+const Command kMessageSetCommand = {.name = "msg set",
+                                    .options = kMessageValueOptions,
+                                    .usage = kMessageSetUsage,
+                                    .max_operands = 1,
+                                    .run = Set,
+                                    .kind = AreaKind::kMessage,
+                                    .writes = true};
+const Command kMessageRemoveCommand = {.name = "msg remove",
+                                       .options = kRemoveOptions,
+                                       .usage = kMessageRemoveUsage,
+                                       .max_operands = 1,
+                                       .run = Remove,
+                                       .kind = AreaKind::kMessage,
+                                       .writes = true};
 
 }  // namespace varnock

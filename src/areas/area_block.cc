@@ -17,13 +17,19 @@ std::string Indented(std::string_view keyword) {
 
 }  // namespace
 
+std::string KeywordText(const KeywordRow& row) {
+  std::string text(row.word);
+  if (!row.qualifier.empty()) text += " " + std::string(row.qualifier);
+  return text;
+}
+
 std::vector<BlockLine> BlockLayout(const AreaEntry& entry, const ControlKind& kind) {
   std::vector<BlockLine> lines;
   lines.push_back({std::string(kind.header().word) + " ", &entry.ValueOr(kNameKeyword)});
   for (KeywordId id = kNameKeyword + 1; id < kind.size(); ++id) {
     if (!entry[id]) continue;
     if (kind[id].empty_line_before) lines.push_back({"", nullptr});
-    lines.push_back({Indented(kind[id].word), &*entry[id]});
+    lines.push_back({Indented(KeywordText(kind[id])), &*entry[id]});
   }
   lines.push_back({std::string(kind.end), nullptr});
   return lines;

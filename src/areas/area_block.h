@@ -19,6 +19,10 @@ struct BlockLine {
   const std::string* value;  // into the entry; null for no value
 };
 
+// What a block line of row writes before its value: the keyword, and a
+// qualifier after one blank ("Renum Max").
+std::string KeywordText(const KeywordRow& row);
+
 // The block's lines for entry in kind: the header, then each keyword the
 // entry gives a value for in the kind's order (with the empty line a row
 // asks for before it), then the End line.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "areas/area_block.h"
 #include "areas/area_rules.h"
 #include "base/text.h"
 
@@ -43,26 +44,31 @@ std::string LineList(const std::vector<long>& lines) {
 }
 
 // Why block cannot be changed as a whole: a keyword the commands set given
-// twice.
+// twice, of which Maximus keeps the last (several lines of a keyword that
+// adds up, Style, are normal).
 std::string DoubledKeyword(const ScannedBlock& block, std::string_view name) {
   for (KeywordId id = kNameKeyword + 1; id < block.kind().size(); ++id) {
     const std::vector<BlockValue>& lines = block.LinesOf(id);
-    if (lines.size() < 2 || block.kind()[id].option.empty()) continue;
+    const KeywordRow& row = block.kind()[id];
+    if (lines.size() < 2 || row.option.empty() || row.adds_up) continue;
     std::vector<long> numbers;
     for (const BlockValue& line : lines) numbers.push_back(line.line);
-    return "area " + std::string(name) + " has more than one " +
-           std::string(block.kind()[id].word) + " line (lines " + LineList(numbers) + ")";
+    return "area " + std::string(name) + " has more than one " + KeywordText(row) +
+           " line (lines " + LineList(numbers) + ")";
   }
   return {};
 }
 
 // The first line of the keywords the commands set, whose layout a new line
 // copies: values line up with each other. A block with none of them may
-// still have another keyword line ("Type", "FileList") to copy.
+// still have another keyword line ("Type", "FileList") to copy. A line
+// with a qualifier before its value ("Renum Max 5") is no model: its gap
+// holds the qualifier.
 const BlockValue* LayoutLine(const ScannedBlock& block) {
   const BlockValue* first = nullptr;
   const BlockValue* other = nullptr;
   for (KeywordId id = kNameKeyword + 1; id < block.kind().size(); ++id) {
+    if (!block.kind()[id].qualifier.empty()) continue;
     const BlockValue*& kept = block.kind()[id].option.empty() ? other : first;
     for (const BlockValue& line : block.LinesOf(id)) {
       if (kept == nullptr || line.line < kept->line) kept = &line;
@@ -169,7 +175,9 @@ bool AlreadyStored(const KeywordRow& row, const BlockValue& line, const std::str
 void ChangeValue(std::string_view text, const BlockValue& line, const OldValue& old,
                  const KeywordRow& row, KeywordId keyword, const std::string& value,
                  BlockEdit& edit) {
-  const bool glued = old.range.begin == line.word.end;
+  // A value right after the keyword (or its qualifier), with no blank
+  // between them.
+  const bool glued = old.range.begin > line.bytes.begin && !IsBlank(text[old.range.begin - 1]);
   std::string inserted = (glued && !value.empty() ? " " : "") + value;
   uint64_t end = old.range.end;
   if (old.comment != 0 && row.keeps_blanks) {
@@ -239,14 +247,21 @@ BlockEdit PlanSet(std::string_view text, const ScannedBlock& block, const AreaCh
     const bool remove = kind[id].empty_removes && wanted->empty();
     if (lines.empty()) {
       if (remove) continue;
-      const std::string line = NewLine(text, block, kind[id].word, *wanted);
+      const std::string line = NewLine(text, block, KeywordText(kind[id]), *wanted);
       added += line + std::string(NewLineEnd(block));
       edit.lines.push_back({id, *wanted, line});
-    } else if (remove) {
+      continue;
+    }
+    if (remove) {
       edit.splices.push_back({lines.front().bytes.begin, AfterLineEnd(lines.front()), ""});
     } else if (!AlreadyStored(kind[id], lines.front(), *wanted)) {
       ChangeValue(text, lines.front(), OldValueOf(text, lines.front(), true), kind[id], id,
                   *wanted, edit);
+    }
+    // The lines of a keyword that adds up give way to the one value asked
+    // for, at the place of the first.
+    for (size_t i = 1; i < lines.size(); ++i) {
+      edit.splices.push_back({lines[i].bytes.begin, AfterLineEnd(lines[i]), ""});
     }
   }
   if (!added.empty()) {

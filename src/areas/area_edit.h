@@ -20,7 +20,8 @@ bool BlockHasName(const ScannedBlock& block, std::string_view name);
 
 // The one block to edit, or why there is none: no area of that name, more
 // than one, (for a change) a block with two lines of one keyword the
-// commands set, or a block without its End line. The reason names the lines.
+// commands set that does not add up, or a block without its End line. The
+// reason names the lines.
 struct EditTarget {
   const ScannedBlock* block = nullptr;
   std::string refusal;  // "no area NAME", "area NAME is on lines 3 and 40", ...
@@ -54,7 +55,10 @@ struct BlockEdit {
 // line with the indentation, gap and line end of the block's other keyword
 // lines, in the block's own dialect; an empty value of a keyword whose
 // empty value removes its line (KeywordRow::empty_removes) removes it; a
-// new name takes the header's whole value. A value that is already as
+// keyword whose lines add up (KeywordRow::adds_up, Style) keeps only its
+// first line, with the new value, or none; a qualified row's new line is
+// written with its qualifier ("Renum Max N"); a new name takes the
+// header's whole value. A value that is already as
 // asked changes nothing. block must come from FindEditTarget with
 // EditKind::kSet over text.
 BlockEdit PlanSet(std::string_view text, const ScannedBlock& block, const AreaChanges& changes);

@@ -97,7 +97,10 @@ void BlanksAround(const ControlKind& kind, KeywordId keyword, std::string_view v
   if (takes == Takes::kName || value.empty()) return;
   if (IsBlank(value.front())) found.push_back(Of(FindingCode::kLeadingBlanks, kind, keyword));
   if (!IsBlank(value.back()) || TrimmedBlanks(value).empty()) return;
-  if (takes == Takes::kDirectory) {
+  if (takes == Takes::kMessagePath &&
+      value.find('\t', value.find_last_not_of(" \t") + 1) != std::string_view::npos) {
+    found.push_back(Of(FindingCode::kPathTab, kind, keyword));
+  } else if (takes == Takes::kDirectory || takes == Takes::kMessagePath) {
     found.push_back(Of(FindingCode::kPathTrailingBlanks, kind, keyword));
   } else if (kind[keyword].keeps_blanks) {
     Finding finding = Of(FindingCode::kValueTrailingBlanks, kind, keyword);
@@ -106,14 +109,164 @@ void BlanksAround(const ControlKind& kind, KeywordId keyword, std::string_view v
   }
 }
 
+std::string_view SkippedBlanks(std::string_view value) {
+  while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+  return value;
+}
+
+bool HasLetterOrDigit(std::string_view value) {
+  return std::any_of(value.begin(), value.end(), IsLetterOrDigit);
+}
+
+Finding WarningOf(FindingCode code, const ControlKind& kind, KeywordId keyword,
+                  std::vector<std::string> values = {}) {
+  Finding finding = Of(code, kind, keyword, std::move(values));
+  finding.severity = Severity::kWarning;
+  return finding;
+}
+
+// Style words: those Maximus does not know among the first 15, and the
+// words past them, which it ignores; a comment's words are no words.
+void StyleProblems(const ControlKind& kind, KeywordId keyword, std::string_view value,
+                   std::vector<Finding>& found) {
+  value = value.substr(0, FindAnyOf(value, ";%"));
+  const std::vector<std::string_view> words = SplitWords(value);
+  for (size_t at = 0; at < words.size() && at < kStyleLineWords; ++at) {
+    if (!FindStyleWord(words[at])) {
+      found.push_back(Of(FindingCode::kUnknownWord, kind, keyword, {std::string(words[at])}));
+    }
+  }
+  if (words.size() <= kStyleLineWords) return;
+  const size_t begin = static_cast<size_t>(words[kStyleLineWords].data() - value.data());
+  const size_t end = static_cast<size_t>(words.back().data() + words.back().size() - value.data());
+  found.push_back(WarningOf(FindingCode::kWordsIgnored, kind, keyword,
+                            {std::to_string(kStyleLineWords),
+                             std::string(value.substr(begin, end - begin))}));
+}
+
+// A Renum N: digits only, of at most 65535.
+bool IsRenumNumber(std::string_view value) {
+  if (!IsNumber(value)) return false;
+  while (value.size() > 1 && value.front() == '0') value.remove_prefix(1);
+  return value.size() < 5 || (value.size() == 5 && value <= "65535");
+}
+
+// The rules of a message area's own keywords.
+void MessageProblems(const ControlKind& kind, KeywordId keyword, std::string_view value,
+                     std::optional<MessageFormat> format, std::vector<Finding>& found) {
+  const KeywordRow& row = kind[keyword];
+  const std::string_view judged = SkippedBlanks(value);
+  switch (row.takes) {
+    case Takes::kStyle:
+      StyleProblems(kind, keyword, value, found);
+      break;
+    case Takes::kMessagePath:
+      if (!HasLetterOrDigit(judged)) found.push_back(Of(FindingCode::kPathNoName, kind, keyword));
+      if (format) {
+        for (Finding& problem : MessagePathProblems(kind, keyword, value, *format)) {
+          found.push_back(std::move(problem));
+        }
+      }
+      break;
+    case Takes::kTag:
+      if (FindAnyOf(judged, " \t") != std::string_view::npos) {
+        found.push_back(Of(FindingCode::kTagBlank, kind, keyword));
+      }
+      if (judged.size() >= 64) {
+        found.push_back(Of(FindingCode::kTagLong, kind, keyword, {std::to_string(judged.size())}));
+      }
+      break;
+    case Takes::kRenum:
+      if (row.qualifier.empty()) {
+        found.push_back(Of(FindingCode::kRenumForm, kind, keyword));
+      } else if (const std::string_view number = TrimmedBlanks(value); !IsRenumNumber(number)) {
+        found.push_back(Of(FindingCode::kRenumNumber, kind, keyword,
+                           {std::string(number), std::to_string(RenumStored(number))}));
+      }
+      break;
+    case Takes::kOwner:
+      if (judged.size() > 4) found.push_back(Of(FindingCode::kOwnerLong, kind, keyword));
+      break;
+    default:
+      break;
+  }
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A number of an address at the front of rest, taken from it: 1 to 5
+// digits of at most 65535.
+bool TakeAddressNumber(std::string_view& rest) {
+  size_t digits = 0;
+  while (digits < rest.size() && IsDigit(rest[digits])) ++digits;
+  if (digits == 0 || !IsRenumNumber(rest.substr(0, digits)) || digits > 5) return false;
+  rest.remove_prefix(digits);
+  return true;
+}
+
+bool TakeChar(std::string_view& rest, char c) {
+  if (rest.empty() || rest.front() != c) return false;
+  rest.remove_prefix(1);
+  return true;
+}
+
 }  // namespace
+
+bool IsNetworkAddress(std::string_view word) {
+  if (word == ".") return true;
+  std::string_view rest = word;
+  if (!TakeAddressNumber(rest) || !TakeChar(rest, ':') || !TakeAddressNumber(rest) ||
+      !TakeChar(rest, '/') || !TakeAddressNumber(rest)) {
+    return false;
+  }
+  if (TakeChar(rest, '.') && !TakeAddressNumber(rest)) return false;
+  if (TakeChar(rest, '@')) {
+    if (rest.empty()) return false;
+    return std::all_of(rest.begin(), rest.end(), [](char c) {
+      return IsLetterOrDigit(c) || c == '.' || c == '-' || c == '_';
+    });
+  }
+  return rest.empty();
+}
+
+uint16_t RenumStored(std::string_view value) {
+  value = SkippedBlanks(value);
+  const bool negative = !value.empty() && value.front() == '-';
+  if (!value.empty() && (value.front() == '-' || value.front() == '+')) value.remove_prefix(1);
+  // The magnitude, held at 2^63 once past it, as strtol clamps.
+  constexpr uint64_t kLimit = uint64_t{1} << 63;
+  uint64_t magnitude = 0;
+  for (const char c : value) {
+    if (!IsDigit(c)) break;
+    magnitude = magnitude > (kLimit - static_cast<uint64_t>(c - '0')) / 10
+                    ? kLimit
+                    : magnitude * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (!negative && magnitude == kLimit) magnitude = kLimit - 1;  // LONG_MAX
+  const uint64_t number = negative ? 0 - magnitude : magnitude;
+  return static_cast<uint16_t>(number);
+}
+
+std::vector<Finding> MessagePathProblems(const ControlKind& kind, KeywordId keyword,
+                                         std::string_view path, MessageFormat format) {
+  std::vector<Finding> found;
+  path = TrimmedBlanks(path);
+  if (format == MessageFormat::kSquish && path.ends_with("//")) {
+    found.push_back(Of(FindingCode::kSquishDoubleSlash, kind, keyword));
+  }
+  if (format == MessageFormat::kMsg && path.find('\\') != std::string_view::npos) {
+    found.push_back(Of(FindingCode::kMsgPathBackslash, kind, keyword));
+  }
+  return found;
+}
 
 bool UnconvertedDrive(std::string_view directory) {
   return HasDrive(directory) && directory.find('\\') == std::string_view::npos;
 }
 
 std::vector<Finding> ValueProblems(const ControlKind& kind, KeywordId keyword,
-                                   std::string_view value, ValueLength length) {
+                                   std::string_view value, ValueLength length,
+                                   std::optional<MessageFormat> format) {
   std::vector<Finding> found;
   const Takes takes = kind[keyword].takes;
   if (takes == Takes::kName) NameProblems(kind, value, found);
@@ -128,10 +281,11 @@ std::vector<Finding> ValueProblems(const ControlKind& kind, KeywordId keyword,
   if (takes == Takes::kDirectory && value.empty()) {
     found.push_back(Of(FindingCode::kDirectoryEmpty, kind, keyword));
   }
-  if (takes == Takes::kDirectory && kind.dialect == Dialect::kMaximus3 &&
-      UnconvertedDrive(value)) {
+  if ((takes == Takes::kDirectory || takes == Takes::kMessagePath) &&
+      kind.dialect == Dialect::kMaximus3 && UnconvertedDrive(value)) {
     found.push_back(Of(FindingCode::kDriveLetter, kind, keyword));
   }
+  if (kind.kind == AreaKind::kMessage) MessageProblems(kind, keyword, value, format, found);
   // The name is bounded more tightly above; every other value is indented.
   if (length == ValueLength::kAsWritten && takes != Takes::kName && value.size() > kMaxLineValue) {
     found.push_back(Of(FindingCode::kValueLong, kind, keyword));
@@ -217,6 +371,16 @@ const std::vector<std::string>& WarningContext::KnownLevels() {
   return *known_levels;
 }
 
+const std::vector<std::string>& WarningContext::KnownLevels(Dialect dialect) {
+  if (dialect == control.dialect) return KnownLevels();
+  if (!other_levels) {
+    ControlFile other = control;
+    other.dialect = dialect;
+    other_levels = KnownAccessLevels(other);
+  }
+  return *other_levels;
+}
+
 bool WarningContext::IsDirectory(const std::string& path) {
   const auto [at, added] = directories.try_emplace(path, false);
   if (added) {
@@ -227,8 +391,67 @@ bool WarningContext::IsDirectory(const std::string& path) {
   return at->second;
 }
 
+namespace {
+
+// Where Maximus 3 looks for a message area's base: the directory of a
+// Squish base, a *.MSG area's directory; none where it takes the path as
+// written or in a place no one finds (a problem says so).
+std::optional<std::string> MessageDirectory(std::string_view path, MessageFormat format,
+                                            WarningContext& context) {
+  if (!HasLetterOrDigit(path) || UnconvertedDrive(path)) return std::nullopt;
+  std::string_view directory = path;
+  if (format == MessageFormat::kMsg) {
+    if (path.find('\\') != std::string_view::npos) return std::nullopt;
+  } else {
+    if (directory.ends_with('/')) directory.remove_suffix(1);
+    const size_t slash = directory.find_last_of("/\\");
+    directory = slash == std::string_view::npos ? std::string_view() : directory.substr(0, slash + 1);
+  }
+  if (context.control.dialect == Dialect::kMaximus3) {
+    return MaximusDirectory(directory, context.control, &context.paths);
+  }
+  // Message areas are Maximus 3's, whatever MAXVER says.
+  ControlFile three = context.control;
+  three.dialect = Dialect::kMaximus3;
+  return MaximusDirectory(directory, three, &context.paths);
+}
+
+// The softer findings of a message area's own keywords.
+void MessageWarnings(const ControlKind& kind, KeywordId keyword, std::string_view value,
+                     WarningContext& context, std::optional<MessageFormat> format,
+                     std::vector<Finding>& found) {
+  const Takes takes = kind[keyword].takes;
+  if (takes == Takes::kMessagePath && format) {
+    std::string_view path = value;
+    while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
+    if (const std::optional<std::string> directory = MessageDirectory(path, *format, context);
+        directory && !context.IsDirectory(*directory)) {
+      found.push_back(WarningOf(FindingCode::kDirectoryMissing, kind, keyword, {*directory}));
+    }
+  }
+  if (takes == Takes::kOrigin) {
+    const std::vector<std::string_view> words = SplitWords(value);
+    for (size_t at = 0; at < 2; ++at) {
+      const std::string which = at == 0 ? "primary" : "seen-by";
+      if (at >= words.size()) {
+        found.push_back(WarningOf(FindingCode::kOriginAddressMissing, kind, keyword, {which}));
+      } else if (!IsNetworkAddress(words[at])) {
+        found.push_back(WarningOf(FindingCode::kOriginAddress, kind, keyword,
+                                  {which, std::string(words[at])}));
+      }
+    }
+    if (words.size() < 3) found.push_back(WarningOf(FindingCode::kOriginNoText, kind, keyword));
+  }
+  if (keyword == MessageRows().attach_path && value.empty()) {
+    found.push_back(WarningOf(FindingCode::kAttachPathEmpty, kind, keyword));
+  }
+}
+
+}  // namespace
+
 std::vector<Finding> ValueWarnings(const ControlKind& kind, KeywordId keyword,
-                                   std::string_view value, WarningContext& context) {
+                                   std::string_view value, WarningContext& context,
+                                   std::optional<MessageFormat> format) {
   std::vector<Finding> found;
   const Takes takes = kind[keyword].takes;
   // Maximus skips the blanks before a value and drops those after a path.
@@ -246,9 +469,14 @@ std::vector<Finding> ValueWarnings(const ControlKind& kind, KeywordId keyword,
       found.push_back(std::move(finding));
     }
   }
+  if (kind.kind == AreaKind::kMessage) {
+    MessageWarnings(kind, keyword, TrimmedBlanks(value), context, format, found);
+  }
   if (takes == Takes::kAccessLevel) {
     for (std::string_view name : AccessNames(value)) {
-      if (!IsNumber(name) && !IsKnown(name, context.KnownLevels())) {
+      const Dialect levels =
+          kind.kind == AreaKind::kMessage ? Dialect::kMaximus3 : context.control.dialect;
+      if (!IsNumber(name) && !IsKnown(name, context.KnownLevels(levels))) {
         Finding finding = Of(FindingCode::kAccessUnknown, kind, keyword, {std::string(name)});
         finding.severity = Severity::kWarning;
         found.push_back(std::move(finding));
@@ -324,20 +552,110 @@ AddCheck CheckAdd(const AreaEntry& entry, const ControlFile& control, bool warni
   }
   std::optional<WarningContext> context;
   if (warnings) context.emplace(control);
+  std::optional<MessageFormat> format;
+  if (kind.kind == AreaKind::kMessage) {
+    StyleReading style;
+    if (const std::optional<std::string>& given = entry[MessageRows().style]) {
+      style.AddLine(*given);
+    }
+    format = style.format();
+  }
   for (KeywordId id = 0; id < kind.size(); ++id) {
     if (!entry[id]) continue;
     const std::string& value = *entry[id];
-    for (Finding& problem : ValueProblems(kind, id, value)) findings.push_back(std::move(problem));
+    for (Finding& problem : ValueProblems(kind, id, value, ValueLength::kAsWritten, format)) {
+      findings.push_back(std::move(problem));
+    }
     if (id == kNameKeyword && facts.name_line != 0) {
       findings.push_back(NameTakenFinding(facts.name_line));
     }
     if (!context) continue;
-    for (Finding& warning : ValueWarnings(kind, id, value, *context)) {
+    for (Finding& warning : ValueWarnings(kind, id, value, *context, format)) {
       findings.push_back(std::move(warning));
+    }
+  }
+  if (kind.kind == AreaKind::kMessage) {
+    for (Finding& finding : MessageAreaFindings(entry, warnings)) {
+      findings.push_back(std::move(finding));
     }
   }
   if (facts.ctrl_z_line != 0) findings.push_back(CtrlZTextFinding(facts.ctrl_z_line));
   return check;
+}
+
+namespace {
+
+// Words joined as a message says them: "Net and Echo", "Net, Echo and Conf".
+std::string Joined(const std::vector<StyleWord>& words) {
+  std::string text;
+  for (size_t at = 0; at < words.size(); ++at) {
+    if (at > 0) text += at + 1 == words.size() ? " and " : ", ";
+    text += StyleWordName(words[at]);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<Finding> MessageAreaFindings(const AreaEntry& entry, bool warnings) {
+  const MessageRowIds& rows = MessageRows();
+  StyleReading style;
+  if (entry[rows.style]) style.AddLine(*entry[rows.style]);
+  return MessageAreaFindings(style, !TrimmedBlanks(entry.ValueOr(rows.tag)).empty(), warnings);
+}
+
+std::vector<Finding> MessageAreaFindings(const StyleReading& style, bool tagged, bool warnings) {
+  const ControlKind& kind = MessageAreas();
+  const MessageRowIds& rows = MessageRows();
+  std::vector<Finding> found;
+  if (style.format() == MessageFormat::kMsg) {
+    for (const StyleWord word : {StyleWord::kAudit, StyleWord::kAttach}) {
+      if (style.Given(word)) {
+        found.push_back(
+            Of(FindingCode::kStyleNotForMsg, kind, rows.style, {std::string(StyleWordName(word))}));
+      }
+    }
+  }
+  if (!warnings) return found;
+  if (style.BothFormats()) {
+    found.push_back(WarningOf(FindingCode::kFormatTwice, kind, rows.style,
+                              {std::string(StyleWordName(style.Applied(StyleWord::kSquish)
+                                                             ? StyleWord::kSquish
+                                                             : StyleWord::kMsg))}));
+  }
+  if (const std::vector<StyleWord> kinds = style.Kinds(); kinds.size() > 1) {
+    found.push_back(WarningOf(FindingCode::kNetEchoConf, kind, rows.style, {Joined(kinds)}));
+  }
+  if (style.Applied(StyleWord::kEcho) && !tagged) {
+    found.push_back(WarningOf(FindingCode::kEchoWithoutTag, kind, rows.tag));
+  }
+  return found;
+}
+
+std::vector<Finding> MessageChangeWarnings(const ScannedBlock& block, const AreaChanges& changes) {
+  const ControlKind& kind = MessageAreas();
+  const MessageRowIds& rows = MessageRows();
+  const MessageFormat old_format = FormatOf(block);
+  std::vector<Finding> found;
+  for (const KeywordId id : {rows.renum_max, rows.renum_days}) {
+    if (!changes[id] || RenumStored(*changes[id]) != 0) continue;
+    const std::vector<BlockValue>& lines = block.LinesOf(id);
+    if (lines.empty() || old_format != MessageFormat::kSquish) continue;
+    if (const uint16_t limit = RenumStored(lines.back().text); limit != 0) {
+      found.push_back(WarningOf(FindingCode::kRenumLimitKept, kind, id, {std::to_string(limit)}));
+    }
+  }
+  const std::string old_path = StoredMessagePath(block);
+  if (!HasLetterOrDigit(old_path)) return found;
+  const MessageFormat new_format = FormatOf(block, changes);
+  const bool path_given = changes[rows.path].has_value();
+  const std::string new_path =
+      path_given ? StoredMessagePath(*changes[rows.path], new_format) : old_path;
+  if (new_format != old_format || new_path != old_path) {
+    found.push_back(WarningOf(FindingCode::kMessagesStay, kind, path_given ? rows.path : rows.style,
+                              {old_path}));
+  }
+  return found;
 }
 
 }  // namespace varnock

@@ -23,14 +23,6 @@ std::string_view Statement(const ScannedLine& line) {
 
 bool HasCtrlZ(std::string_view text) { return text.find(kCtrlZ) != std::string_view::npos; }
 
-// Whether word is the header word of either dialect.
-std::optional<Dialect> HeaderDialect(std::string_view word) {
-  for (const Dialect dialect : {Dialect::kMaximus3, Dialect::kMaximus2}) {
-    if (FileAreas(dialect).Find(word) == kNameKeyword) return dialect;
-  }
-  return std::nullopt;
-}
-
 std::string Hex(char c) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(c));
@@ -38,6 +30,21 @@ std::string Hex(char c) {
 }
 
 }  // namespace
+
+void ByteCheck::Settle(AreaKind kind) {
+  kind_ = kind;
+  if (kind == AreaKind::kMessage) dialect_ = Dialect::kMaximus3;
+}
+
+std::optional<std::pair<AreaKind, Dialect>> ByteCheck::HeaderOf(std::string_view word) const {
+  for (const AreaKind kind : {AreaKind::kFile, AreaKind::kMessage}) {
+    if (kind_ && *kind_ != kind) continue;
+    for (const Dialect dialect : {Dialect::kMaximus3, Dialect::kMaximus2}) {
+      if (KindOf(kind, dialect).Find(word) == kNameKeyword) return std::pair(kind, dialect);
+    }
+  }
+  return std::nullopt;
+}
 
 Scanner::ReadFn ByteWatch::Watch(Scanner::ReadFn read) {
   return [this, read = std::move(read)](char* buf, size_t size) {
@@ -64,9 +71,14 @@ bool ByteWatch::InLine(const ScannedLine& line) const {
 
 void ByteCheck::Track(const ScannedLine& line) {
   ReportMarkIfText();
+  if (ctrl_z_line_ == 0 && watch_.InLine(line)) ctrl_z_line_ = line.number;
+  // Where the scanner reads as Maximus 2, it stops at the file's first
+  // Ctrl-Z: in the line it stops in, or (a Maximus 2 header after it) in
+  // the line that holds it.
   if (line.line_class == ScanClass::kPastEnd) {
+    if (stopped_line_ == 0) stopped_line_ = ctrl_z_line_;
     ++unread_lines_;
-  } else if (dialect_ == Dialect::kMaximus2 && stopped_line_ == 0 && watch_.InLine(line)) {
+  } else if (stopped_line_ == 0 && line.stop == ReadStop::kCtrlZ) {
     stopped_line_ = line.number;
   }
 }
@@ -81,11 +93,15 @@ LineRead ByteCheck::Line(const ScannedLine& line, long depth) {
   ReportPadding();
   const bool mark = line.number == 1 && line.head.starts_with(kByteOrderMark);
   if (mark) {
-    sink_.Report(FindingCode::kByteOrderMark, Severity::kProblem, line.number, dialect_);
+    // Of the kind of the header it hides, if it hides one.
+    const auto header = HeaderOf(line.Text(line.word).substr(kByteOrderMark.size()));
+    sink_.Report(Finding{FindingCode::kByteOrderMark, Severity::kProblem, line.number, kNoKeyword,
+                         dialect_, {}, header ? header->first : kind_.value_or(AreaKind::kFile)},
+                 line.number);
   }
   if (line.line_class != ScanClass::kComment) Nul(line);
   if (mark) return ByteOrderMark(line);
-  return dialect_ == Dialect::kMaximus3 ? CtrlZ(line, depth) : LineRead::kWords;
+  return line.stop == ReadStop::kCtrlZ ? LineRead::kWords : CtrlZ(line, depth);
 }
 
 void ByteCheck::After(const ScannedLine& line) {
@@ -103,9 +119,7 @@ void ByteCheck::End() {
   ReportMarkIfText();
   // NULs up to the end of the file are padding; Maximus 2 reads up to its
   // stop only.
-  const bool text_behind = dialect_ == Dialect::kMaximus2 && stopped_line_ != 0
-                               ? false
-                               : watch_.text_end() > padding_begin_;
+  const bool text_behind = stopped_line_ == 0 && watch_.text_end() > padding_begin_;
   if (text_behind) ReportPadding();
   if (stopped_line_ != 0 && watch_.text_after()) {
     sink_.Report(FindingCode::kMaximus2Stops, Severity::kProblem, stopped_line_,
@@ -120,7 +134,7 @@ void ByteCheck::End() {
 bool ByteCheck::PaddingLine(const ScannedLine& line) {
   const std::string_view head = line.head;
   if (head.empty() || !std::all_of(head.begin(), head.end(), IsPadding)) return false;
-  if (dialect_ == Dialect::kMaximus3 && HasCtrlZ(Statement(line))) {
+  if (HasCtrlZ(Statement(line))) {
     ReportPadding();
     sink_.Report(FindingCode::kCtrlZLine, Severity::kProblem, line.number, dialect_);
   } else if (head.find('\0') != std::string_view::npos && padding_line_ == 0) {
@@ -191,16 +205,18 @@ LineRead ByteCheck::CtrlZWord(const ScannedLine& line, std::string_view word, lo
     sink_.Report(FindingCode::kCtrlZLine, Severity::kProblem, line.number, dialect_);
     return LineRead::kTaken;
   }
-  if (const std::optional<Dialect> header = HeaderDialect(known);
-      header && !line.in_block && word.front() == kCtrlZ) {
-    sink_.Report(FindingCode::kCtrlZBeforeHeader, Severity::kProblem, line.number, *header);
+  if (const auto header = HeaderOf(known); header && !line.in_block && word.front() == kCtrlZ) {
+    sink_.Report(Finding{FindingCode::kCtrlZBeforeHeader, Severity::kProblem, line.number,
+                         kNoKeyword, header->second, {}, header->first},
+                 line.number);
     return LineRead::kHidesBlock;
   }
   FindingCode code = FindingCode::kCtrlZKeyword;
   if (line.in_block && EqualsIgnoringCase(known, kEndWord)) {
     code = FindingCode::kCtrlZKeywordAreaOpen;
   } else if (!line.in_block && depth > 0 &&
-             EqualsIgnoringCase(known, FileAreas(Dialect::kMaximus3).division_end)) {
+             EqualsIgnoringCase(known, KindOf(kind_.value_or(AreaKind::kFile),
+                                              Dialect::kMaximus3).division_end)) {
     code = FindingCode::kCtrlZKeywordDivisionOpen;
   }
   sink_.Report(code, Severity::kProblem, line.number, dialect_, kNoKeyword, {known});
@@ -211,7 +227,7 @@ LineRead ByteCheck::CtrlZWord(const ScannedLine& line, std::string_view word, lo
 // word, so a header there is not seen, and the mark's finding says all.
 LineRead ByteCheck::ByteOrderMark(const ScannedLine& line) {
   const std::string_view word = line.Text(line.word).substr(kByteOrderMark.size());
-  return HeaderDialect(word) ? LineRead::kHidesBlock : LineRead::kTaken;
+  return HeaderOf(word) ? LineRead::kHidesBlock : LineRead::kTaken;
 }
 
 void ByteCheck::CrLf(const ScannedLine& line) {

@@ -2,6 +2,9 @@
 #define VARNOCK_AREAS_CHECK_BYTES_H_
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "areas/check_sink.h"
 #include "areas/control_kind.h"
@@ -45,12 +48,23 @@ enum class LineRead {
 };
 
 // The findings of the bytes of each line: NUL and control bytes in what
-// Maximus reads, a byte-order mark, Ctrl-Z (the rules of each dialect),
-// runs of NUL lines (padding at the end of the file), lengths and CR LF.
+// Maximus reads, a byte-order mark, Ctrl-Z (the rules of each dialect, as
+// the scanner reads the file: Maximus 2 stops at the first Ctrl-Z, Maximus
+// 3 reads on), runs of NUL lines (padding at the end of the file), lengths
+// and CR LF.
 class ByteCheck {
  public:
-  ByteCheck(Dialect dialect, const ByteWatch& watch, FindingSink& sink)
-      : dialect_(dialect), watch_(watch), sink_(sink) {}
+  // kind: of the file's areas (a header it hides is one of them); none
+  // until Settle tells it, headers of either kind hidden before.
+  ByteCheck(Dialect dialect, std::optional<AreaKind> kind, const ByteWatch& watch,
+            FindingSink& sink)
+      : dialect_(dialect), kind_(kind), watch_(watch), sink_(sink) {
+    if (kind) Settle(*kind);
+  }
+
+  // The kind of the file's areas, found at its first header or division
+  // line, before that line: message areas are read in Maximus 3.
+  void Settle(AreaKind kind);
 
   // Every line, first: where Maximus 2 stops and the lines after it.
   void Track(const ScannedLine& line);
@@ -71,16 +85,21 @@ class ByteCheck {
   LineRead CtrlZWord(const ScannedLine& line, std::string_view word, long depth);
   LineRead ByteOrderMark(const ScannedLine& line);
   void CrLf(const ScannedLine& line);
+  // The kind of area whose header word is word (either, before the kind is
+  // settled), and its dialect.
+  std::optional<std::pair<AreaKind, Dialect>> HeaderOf(std::string_view word) const;
 
-  const Dialect dialect_;
+  Dialect dialect_;
+  std::optional<AreaKind> kind_;
   const ByteWatch& watch_;
   FindingSink& sink_;
   bool crlf_ = false;          // a CR LF line end seen
   long padding_line_ = 0;      // the first of the lines of NULs just read
   uint64_t padding_begin_ = 0; // its offset
   long mark_line_ = 0;         // an End line with the first Ctrl-Z, text behind it unknown
-  long stopped_line_ = 0;      // Maximus 2: the line of the first Ctrl-Z
-  long unread_lines_ = 0;      // Maximus 2: the lines after it
+  long ctrl_z_line_ = 0;       // the line of the file's first Ctrl-Z
+  long stopped_line_ = 0;      // read as Maximus 2: the line of the first Ctrl-Z
+  long unread_lines_ = 0;      // read as Maximus 2: the lines after it
 };
 
 }  // namespace varnock

@@ -19,7 +19,8 @@ bool InSet(std::span<const std::string_view> set, std::string_view word) {
 // dialect than the block's, the same kept by the row's own rule (trailing
 // blanks and tabs, or a directory's tabs).
 ByteRange StoredOf(const ScannedLine& line, const KeywordRow& row) {
-  if (line.line_class == ScanClass::kKeyword && &FileAreas(line.dialect)[line.keyword] == &row) {
+  if (line.line_class == ScanClass::kKeyword &&
+      &KindOf(line.area_kind, line.dialect)[line.keyword] == &row) {
     return line.stored;
   }
   ByteRange stored = line.value;
@@ -34,7 +35,83 @@ ByteRange StoredOf(const ScannedLine& line, const KeywordRow& row) {
   return stored;
 }
 
+bool IsPath(Takes takes) { return takes == Takes::kDirectory || takes == Takes::kMessagePath; }
+
+// The value the rules judge: a tag and an owner with the trailing blanks
+// Maximus keeps of them (an owner's count them), others as the scanner
+// gives them.
+std::string_view JudgedValue(const ScannedLine& line, const KeywordRow& row) {
+  if (row.takes != Takes::kTag && row.takes != Takes::kOwner) return line.Text(line.value);
+  return line.Text({line.value.begin, std::max(line.read_end, line.value.end)});
+}
+
+// A row whose empty value has findings of the rule set's own: a Renum
+// without its number, an Origin without its words, an empty AttachPath.
+bool JudgesEmpty(const KeywordRow& row) {
+  return row.takes == Takes::kRenum || row.takes == Takes::kOrigin || row.takes == Takes::kText;
+}
+
 }  // namespace
+
+void KeywordRules::BeginArea(const ControlKind& kind, long header_line) {
+  area_ = MessageArea{};
+  area_.open = kind.kind == AreaKind::kMessage;
+  area_.header_line = header_line;
+}
+
+void KeywordRules::EndArea() {
+  if (!area_.open) return;
+  area_.open = false;
+  const ControlKind& kind = MessageAreas();
+  const KeywordId path = MessageRows().path;
+  std::vector<Finding> at_lines;
+  for (Finding& finding : MessageAreaFindings(area_.style, area_.tagged, true)) {
+    if (finding.code != FindingCode::kStyleNotForMsg) {
+      sink_.Report(std::move(finding), area_.header_line);
+      continue;
+    }
+    finding.line = finding.values.front() == StyleWordName(StyleWord::kAudit) ? area_.audit_line
+                                                                              : area_.attach_line;
+    at_lines.push_back(std::move(finding));
+  }
+  if (area_.path_line != 0 && !area_.path.empty()) {
+    const MessageFormat format = area_.style.format();
+    std::vector<Finding> found = MessagePathProblems(kind, path, area_.path, format);
+    for (Finding& warning : ValueWarnings(kind, path, area_.path, context_, format)) {
+      found.push_back(std::move(warning));
+    }
+    for (Finding& finding : found) {
+      finding.line = area_.path_line;
+      at_lines.push_back(std::move(finding));
+    }
+  }
+  std::stable_sort(at_lines.begin(), at_lines.end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  for (Finding& finding : at_lines) {
+    const long line = finding.line;
+    sink_.Report(std::move(finding), line);
+  }
+}
+
+// What the open message area keeps of a line for its end.
+void KeywordRules::Message(const ScannedLine& line, KeywordId id, std::string_view value) {
+  if (!area_.open) return;
+  const MessageRowIds& rows = MessageRows();
+  if (id == rows.style) {
+    const uint32_t words = area_.style.AddLine(value);
+    if (area_.audit_line == 0 && StyleReading::Has(words, StyleWord::kAudit)) {
+      area_.audit_line = line.number;
+    }
+    if (area_.attach_line == 0 && StyleReading::Has(words, StyleWord::kAttach)) {
+      area_.attach_line = line.number;
+    }
+  } else if (id == rows.path) {
+    area_.path_line = line.number;
+    area_.path.assign(value);
+  } else if (id == rows.tag) {
+    area_.tagged = !value.empty();
+  }
+}
 
 void KeywordRules::Header(const ScannedLine& line, const ControlKind& kind) {
   for (Finding& problem :
@@ -56,6 +133,7 @@ void KeywordRules::Keyword(const ScannedLine& line, const ControlKind& kind, Key
   if (row.takes == Takes::kWordSet) WordSet(line, kind, id);
   if (row.takes == Takes::kWords) Words(line, kind, id);
   if (row.takes == Takes::kOverride) Override(line, kind, id);
+  if (kind.kind == AreaKind::kMessage) Message(line, id, value);
   // A ";" or "%" right after a byte of the value cuts it there.
   if (line.comment_glued && !value.empty()) {
     sink_.Report(FindingCode::kCommentCharacter, Severity::kProblem, line.number, kind.dialect,
@@ -76,6 +154,13 @@ void KeywordRules::Empty(const ScannedLine& line, const ControlKind& kind, Keywo
         row.empty == Absent::kEveryCaller ? Severity::kWarning : Severity::kProblem;
     sink_.Report(FindingCode::kEmptyValue, severity, line.number, kind.dialect, id);
   }
+  if (!JudgesEmpty(row)) return;
+  for (Finding& problem : ValueProblems(kind, id, "", ValueLength::kNotChecked)) {
+    sink_.Report(std::move(problem), line.number);
+  }
+  for (Finding& warning : ValueWarnings(kind, id, "", context_)) {
+    sink_.Report(std::move(warning), line.number);
+  }
 }
 
 // The rule set's problems of the value as Maximus reads it and its softer
@@ -83,14 +168,15 @@ void KeywordRules::Empty(const ScannedLine& line, const ControlKind& kind, Keywo
 void KeywordRules::Values(const ScannedLine& line, const ControlKind& kind, KeywordId id,
                           std::string_view value) {
   const KeywordRow& row = kind[id];
-  for (Finding& problem : ValueProblems(kind, id, value, ValueLength::kNotChecked)) {
+  for (Finding& problem :
+       ValueProblems(kind, id, JudgedValue(line, row), ValueLength::kNotChecked)) {
     sink_.Report(std::move(problem), line.number);
   }
   for (Finding& warning : ValueWarnings(kind, id, value, context_)) {
     sink_.Report(std::move(warning), line.number);
   }
   const bool kept = StoredOf(line, row).end > line.value.end;
-  if (kept && row.takes == Takes::kDirectory) {
+  if (kept && IsPath(row.takes)) {
     sink_.Report(FindingCode::kPathTab, Severity::kProblem, line.number, kind.dialect, id);
   }
   // Blanks kept in an access level or a file name make it another one.

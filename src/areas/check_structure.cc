@@ -11,11 +11,6 @@
 namespace varnock {
 namespace {
 
-bool IsHeaderWord(std::string_view word) {
-  return FileAreas(Dialect::kMaximus3).Find(word) == kNameKeyword ||
-         FileAreas(Dialect::kMaximus2).Find(word) == kNameKeyword;
-}
-
 // The word after "End" in kind's End line ("FileArea").
 std::string_view EndWordOf(const ControlKind& kind) {
   return kind.end.substr(kEndWord.size() + 1);
@@ -23,11 +18,28 @@ std::string_view EndWordOf(const ControlKind& kind) {
 
 }  // namespace
 
-StructureCheck::StructureCheck(const ControlFile& control, FindingSink& sink,
+StructureCheck::StructureCheck(const ControlFile& control, Dialect dialect,
+                               std::optional<AreaKind> kind, FindingSink& sink,
                                KeywordRules& rules)
-    : control_(control), dialect_(control.dialect), kind_(FileAreas(dialect_)),
-      other_(FileAreas(OtherDialect(dialect_))), sink_(sink), rules_(rules),
-      seen_(kind_.size(), false) {}
+    : control_(control), dialect_(dialect), kind_(&FileAreas(dialect)),
+      other_(&FileAreas(OtherDialect(dialect))), sink_(sink), rules_(rules),
+      seen_(kind_->size(), false) {
+  if (kind) Settle(*kind);
+}
+
+void StructureCheck::Settle(AreaKind kind) {
+  if (kind == AreaKind::kFile) return;
+  dialect_ = Dialect::kMaximus3;
+  kind_ = &MessageAreas();
+  other_ = nullptr;
+  seen_.assign(kind_->size(), false);
+}
+
+bool StructureCheck::IsHeaderWord(std::string_view word) const {
+  if (messages()) return kind_->Find(word) == kNameKeyword;
+  return FileAreas(Dialect::kMaximus3).Find(word) == kNameKeyword ||
+         FileAreas(Dialect::kMaximus2).Find(word) == kNameKeyword;
+}
 
 bool StructureCheck::PassesOver(const ScannedLine& line) {
   if (!hidden_) return false;
@@ -84,8 +96,10 @@ void StructureCheck::Line(const ScannedLine& line, LineRead read, long depth,
 void StructureCheck::End(long depth) {
   if (area_line_ != 0) {
     sink_.Report(FindingCode::kNoEnd, Severity::kProblem, area_line_, dialect_);
-    MissingLines();
+    EndArea();
   }
+  // Maximus takes a message division left open.
+  if (messages()) return;
   if (dialect_ == Dialect::kMaximus3 && depth == 1) {
     sink_.Report(FindingCode::kDivisionOpen, Severity::kProblem, division_line_, dialect_);
   } else if (dialect_ == Dialect::kMaximus3 && depth > 1) {
@@ -102,9 +116,10 @@ void StructureCheck::End(long depth) {
 void StructureCheck::Header(const ScannedLine& line, const std::string& division) {
   if (line.dialect != dialect_) Foreign(line, line.Text(line.word));
   area_line_ = line.number;
-  seen_.assign(kind_.size(), false);
+  seen_.assign(kind_->size(), false);
   seen_area_ = true;
-  rules_.Header(line, FileAreas(line.dialect));
+  rules_.Header(line, KindOf(line.area_kind, line.dialect));
+  rules_.BeginArea(*kind_, line.number);
   const std::string_view name = HeaderName(line);
   if (name.empty()) return;
   const std::string_view prefix = dialect_ == Dialect::kMaximus3 ? division : std::string_view();
@@ -125,8 +140,13 @@ void StructureCheck::Header(const ScannedLine& line, const std::string& division
 // Any End line ends the open block.
 void StructureCheck::EndLine(const ScannedLine& line) {
   ForeignEnd(line);
-  MissingLines();
+  EndArea();
   area_line_ = 0;
+}
+
+void StructureCheck::EndArea() {
+  MissingLines();
+  rules_.EndArea();
 }
 
 // A word of a block line the scanner does not take for one of the block's
@@ -138,14 +158,17 @@ void StructureCheck::BlockWord(const ScannedLine& line) {
                  kNoKeyword, {std::string(word), std::to_string(area_line_)});
     return;
   }
-  if (const KeywordId id = kind_.Find(word); id != kNoKeyword) return Keyword(line, kind_, id);
-  if (const KeywordId id = other_.Find(word); id != kNoKeyword) {
+  const std::string_view first = line.args.empty() ? std::string_view() : line.Text(line.args[0]);
+  if (const KeywordId id = kind_->Find(word, first); id != kNoKeyword) {
+    return Keyword(line, *kind_, id);
+  }
+  if (const KeywordId id = other_ ? other_->Find(word) : kNoKeyword; id != kNoKeyword) {
     Foreign(line, word);
-    return Keyword(line, other_, id);
+    return Keyword(line, *other_, id);
   }
   if (dialect_ == Dialect::kMaximus3) {
-    sink_.Report(FindingCode::kUnknownInArea, Severity::kProblem, line.number, dialect_,
-                 kNoKeyword, {std::string(word)});
+    sink_.Report(messages() ? FindingCode::kUnknownInMessageArea : FindingCode::kUnknownInArea,
+                 Severity::kProblem, line.number, dialect_, kNoKeyword, {std::string(word)});
   }
 }
 
@@ -154,11 +177,12 @@ void StructureCheck::TopWord(const ScannedLine& line) {
   if (EqualsIgnoringCase(word, kEndWord)) {
     ForeignEnd(line);
     sink_.Report(FindingCode::kEndOutsideArea, Severity::kProblem, line.number, dialect_);
-  } else if (kind_.Find(word) == kNoKeyword && other_.Find(word) != kNoKeyword) {
+  } else if (other_ && kind_->Find(word) == kNoKeyword && other_->Find(word) != kNoKeyword) {
     Foreign(line, word);
   } else if (dialect_ == Dialect::kMaximus3) {
-    sink_.Report(FindingCode::kUnknownOutsideArea, Severity::kProblem, line.number, dialect_,
-                 kNoKeyword, {std::string(word)});
+    sink_.Report(
+        messages() ? FindingCode::kUnknownOutsideMessageArea : FindingCode::kUnknownOutsideArea,
+        Severity::kProblem, line.number, dialect_, kNoKeyword, {std::string(word)});
   }
 }
 
@@ -176,19 +200,19 @@ void StructureCheck::Division(const ScannedLine& line, long depth) {
 // A keyword line of the open area, read as row id of kind; a line of the
 // other dialect stands for the file dialect's row of the same option.
 void StructureCheck::Keyword(const ScannedLine& line, const ControlKind& kind, KeywordId id) {
-  const KeywordId own = &kind == &kind_                ? id
+  const KeywordId own = &kind == kind_                 ? id
                         : kind[id].option.empty()      ? kNoKeyword
-                                                       : kind_.FindOption(kind[id].option);
+                                                       : kind_->FindOption(kind[id].option);
   if (own != kNoKeyword) seen_[own] = true;
   rules_.Keyword(line, kind, id);
 }
 
 // "End Area" in a Maximus 3 file, "End FileArea" in a Maximus 2 one.
 void StructureCheck::ForeignEnd(const ScannedLine& line) {
-  if (line.args.empty()) return;
+  if (line.args.empty() || !other_) return;
   const std::string_view second = line.Text(line.args.front());
-  if (EqualsIgnoringCase(second, EndWordOf(other_)) &&
-      !EqualsIgnoringCase(second, EndWordOf(kind_))) {
+  if (EqualsIgnoringCase(second, EndWordOf(*other_)) &&
+      !EqualsIgnoringCase(second, EndWordOf(*kind_))) {
     Foreign(line, line.Text({line.word.begin, line.args.front().end}));
   }
 }
@@ -196,14 +220,14 @@ void StructureCheck::ForeignEnd(const ScannedLine& line) {
 void StructureCheck::Foreign(const ScannedLine& line, std::string_view written) {
   sink_.Report(FindingCode::kForeignKeyword, Severity::kProblem, line.number, dialect_,
                kNoKeyword,
-               {std::string(written), std::to_string(VersionOf(other_.dialect)),
+               {std::string(written), std::to_string(VersionOf(OtherDialect(dialect_))),
                 std::to_string(control_.maxver), std::to_string(VersionOf(dialect_))});
 }
 
 // What Maximus makes of the open area's lines that are not there.
 void StructureCheck::MissingLines() {
-  for (KeywordId id = 0; id < kind_.size(); ++id) {
-    const Absent missing = kind_[id].missing;
+  for (KeywordId id = 0; id < kind_->size(); ++id) {
+    const Absent missing = (*kind_)[id].missing;
     if (seen_[id] || (missing != Absent::kEveryCaller && missing != Absent::kAreaAbsent)) continue;
     const Severity severity =
         missing == Absent::kEveryCaller ? Severity::kWarning : Severity::kProblem;

@@ -1,6 +1,7 @@
 #ifndef VARNOCK_AREAS_CHECK_STRUCTURE_H_
 #define VARNOCK_AREAS_CHECK_STRUCTURE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,9 +20,18 @@ namespace varnock {
 // their End lines, headers inside an open block, keywords of the other
 // dialect and (for Maximus 3) unknown ones, divisions, names used twice,
 // the lines a block lacks. Each keyword line of a block goes to the rules.
+// A file of message areas is read in Maximus 3; a message division still
+// open at its end is no finding.
 class StructureCheck {
  public:
-  StructureCheck(const ControlFile& control, FindingSink& sink, KeywordRules& rules);
+  // kind: of the file's areas, in dialect (Maximus 3 for message areas);
+  // none until Settle tells it, the lines before read as file areas'.
+  StructureCheck(const ControlFile& control, Dialect dialect, std::optional<AreaKind> kind,
+                 FindingSink& sink, KeywordRules& rules);
+
+  // The kind of the file's areas, found at its first header or division
+  // line, before that line.
+  void Settle(AreaKind kind);
 
   // Whether line is passed over as a line of a block whose header Maximus
   // does not see (glued to a Ctrl-Z or a byte-order mark): up to the next
@@ -42,12 +52,17 @@ class StructureCheck {
   void Keyword(const ScannedLine& line, const ControlKind& kind, KeywordId id);
   void ForeignEnd(const ScannedLine& line);
   void Foreign(const ScannedLine& line, std::string_view written);
+  void EndArea();
   void MissingLines();
+  bool IsHeaderWord(std::string_view word) const;
+  bool messages() const { return kind_->kind == AreaKind::kMessage; }
 
   const ControlFile& control_;
-  const Dialect dialect_;
-  const ControlKind& kind_;   // of the file's dialect
-  const ControlKind& other_;  // of the other one
+  Dialect dialect_;
+  const ControlKind* kind_;   // of the file's dialect
+  // The file areas of the other dialect; none for message areas, which
+  // only Maximus 3 has.
+  const ControlKind* other_;
   FindingSink& sink_;
   KeywordRules& rules_;
   // The area names seen so far, each as Maximus compares names (its first

@@ -8,28 +8,67 @@
 #include "areas/check_structure.h"
 
 namespace varnock {
+namespace {
+
+// Whether line settles the kind of a file read as the kind of its first
+// header or division line.
+bool Settles(const ScannedLine& line) {
+  return !line.in_block &&
+         (line.line_class == ScanClass::kHeader || line.line_class == ScanClass::kDivisionBegin ||
+          line.line_class == ScanClass::kDivisionEnd);
+}
+
+}  // namespace
 
 CheckCounts CheckControlFile(Scanner::ReadFn read, const ControlFile& control,
                              const std::function<void(const Finding&)>& report) {
+  return CheckControlFile(std::move(read), control, control.kind, report);
+}
+
+CheckCounts CheckControlFile(Scanner::ReadFn read, WarningContext& context,
+                             const std::function<void(const Finding&)>& report) {
+  return CheckControlFile(std::move(read), context, context.control.kind, report);
+}
+
+CheckCounts CheckControlFile(Scanner::ReadFn read, const ControlFile& control,
+                             std::optional<AreaKind> kind,
+                             const std::function<void(const Finding&)>& report) {
   WarningContext context(control);
-  return CheckControlFile(std::move(read), context, report);
+  return CheckControlFile(std::move(read), context, kind, report);
 }
 
 // One pass of the scanner; each line goes to the units in turn: its bytes,
 // its words (the structure, which hands keyword lines to the rules), and
 // what of its bytes is judged after its words.
 CheckCounts CheckControlFile(Scanner::ReadFn read, WarningContext& context,
+                             std::optional<AreaKind> kind,
                              const std::function<void(const Finding&)>& report) {
-  const Dialect dialect = context.control.dialect;
-  FindingSink sink(report);
+  // Message areas are Maximus 3's only.
+  const Dialect dialect =
+      kind == AreaKind::kMessage ? Dialect::kMaximus3 : context.control.dialect;
+  // The units make their findings as file areas' unless they say otherwise;
+  // every finding of a message-area file is of message areas.
+  AreaKind settled = kind.value_or(AreaKind::kFile);
+  const std::function<void(const Finding&)> of_kind = [&](const Finding& finding) {
+    if (settled == AreaKind::kFile) return report(finding);
+    Finding message = finding;
+    message.area_kind = settled;
+    report(message);
+  };
+  FindingSink sink(of_kind);
   ByteWatch watch;
-  ByteCheck bytes(dialect, watch, sink);
+  ByteCheck bytes(dialect, kind, watch, sink);
   KeywordRules rules(context, sink);
-  StructureCheck structure(context.control, sink, rules);
-  Scanner scanner(watch.Watch(std::move(read)), nullptr, ScanOptions{dialect});
+  StructureCheck structure(context.control, dialect, kind, sink, rules);
+  Scanner scanner(watch.Watch(std::move(read)), nullptr, ScanOptions{dialect, kind});
   ScannedLine line;
   long depth = 0;
   while (scanner.Next(line)) {
+    if (!kind && Settles(line)) {
+      kind = settled = line.area_kind;
+      bytes.Settle(*kind);
+      structure.Settle(*kind);
+    }
     const long before = std::exchange(depth, scanner.depth());
     bytes.Track(line);
     if (structure.PassesOver(line)) continue;

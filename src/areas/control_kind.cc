@@ -1,5 +1,6 @@
 #include "areas/control_kind.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/text.h"
@@ -191,14 +192,68 @@ constexpr std::array<KeywordRow, 16> kMessageRows = {
           "application data"),
 };
 
+}  // namespace
+
+// The rows of each slot in row order, ended by kNoKeyword where fewer than
+// kSlotRows; a slot's key is the word's length (15 for any longer) and its
+// first letter in upper case, five bits of it. A word and an alias of one
+// row in the same slot stand in it once.
+struct KeywordIndex {
+  static constexpr size_t kLengths = 16;
+  static constexpr size_t kLetters = 32;
+  static constexpr size_t kSlotRows = 4;
+
+  static constexpr size_t SlotOf(std::string_view word) {
+    const size_t length = std::min(word.size(), kLengths - 1);
+    const size_t letter = word.empty() ? 0 : static_cast<uint8_t>(AsciiUpper(word[0])) % kLetters;
+    return length * kLetters + letter;
+  }
+
+  std::array<std::array<KeywordId, kSlotRows>, kLengths * kLetters> slots;
+  // A slot of more rows than it holds: Find then reads every row.
+  bool overflow = false;
+};
+
+namespace {
+
+constexpr void AddToSlot(KeywordIndex& index, std::string_view word, KeywordId id) {
+  std::array<KeywordId, KeywordIndex::kSlotRows>& slot = index.slots[KeywordIndex::SlotOf(word)];
+  for (KeywordId& each : slot) {
+    if (each == id) return;
+    if (each == kNoKeyword) {
+      each = id;
+      return;
+    }
+  }
+  index.overflow = true;
+}
+
+template <size_t N>
+constexpr KeywordIndex IndexOf(const std::array<KeywordRow, N>& rows) {
+  KeywordIndex index{};
+  for (auto& slot : index.slots) slot.fill(kNoKeyword);
+  for (size_t id = 0; id < N; ++id) {
+    AddToSlot(index, rows[id].word, static_cast<KeywordId>(id));
+    if (!rows[id].alias.empty()) AddToSlot(index, rows[id].alias, static_cast<KeywordId>(id));
+  }
+  return index;
+}
+
+constexpr KeywordIndex kMessageIndex = IndexOf(kMessageRows);
+constexpr KeywordIndex kMaximus2Index = IndexOf(kMaximus2Rows);
+constexpr KeywordIndex kMaximus3Index = IndexOf(kMaximus3Rows);
+static_assert(!kMessageIndex.overflow && !kMaximus2Index.overflow && !kMaximus3Index.overflow);
+
 constexpr ControlKind kMessageAreas = {AreaKind::kMessage, Dialect::kMaximus3, "End MsgArea",
-                                       "MsgDivisionBegin",  "MsgDivisionEnd",   kMessageRows};
+                                       "MsgDivisionBegin",  "MsgDivisionEnd",   kMessageRows,
+                                       &kMessageIndex};
 
 constexpr ControlKind kFileAreas2 = {AreaKind::kFile, Dialect::kMaximus2, "End Area", "", "",
-                                     kMaximus2Rows};
+                                     kMaximus2Rows,   &kMaximus2Index};
 constexpr ControlKind kFileAreas3 = {AreaKind::kFile,     Dialect::kMaximus3,
                                      "End FileArea",      "FileDivisionBegin",
-                                     "FileDivisionEnd",   kMaximus3Rows};
+                                     "FileDivisionEnd",   kMaximus3Rows,
+                                     &kMaximus3Index};
 
 }  // namespace
 
@@ -212,17 +267,27 @@ int VersionOf(Dialect dialect) { return dialect == Dialect::kMaximus2 ? 2 : 3; }
 
 KeywordId ControlKind::Find(std::string_view word, std::string_view first) const {
   KeywordId found = kNoKeyword;
-  for (KeywordId id = 0; id < size(); ++id) {
+  // Whether the row of id decides: a row with a qualifier, which is first.
+  const auto decides = [&](KeywordId id) {
     const KeywordRow& row = rows[id];
     if (!EqualsIgnoringCase(word, row.word) &&
         (row.alias.empty() || !EqualsIgnoringCase(word, row.alias))) {
-      continue;
+      return false;
     }
-    if (row.qualifier.empty()) {
-      if (found == kNoKeyword) found = id;
-    } else if (EqualsIgnoringCase(first, row.qualifier)) {
-      return id;
+    if (!row.qualifier.empty()) return EqualsIgnoringCase(first, row.qualifier);
+    if (found == kNoKeyword) found = id;
+    return false;
+  };
+  if (index != nullptr && !index->overflow) {
+    // Only the rows of the word's slot can be it, and they stand in row order.
+    for (const KeywordId id : index->slots[KeywordIndex::SlotOf(word)]) {
+      if (id == kNoKeyword) break;
+      if (decides(id)) return id;
     }
+    return found;
+  }
+  for (KeywordId id = 0; id < size(); ++id) {
+    if (decides(id)) return id;
   }
   return found;
 }

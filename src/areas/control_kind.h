@@ -92,6 +92,10 @@ inline constexpr KeywordId kNoKeyword = 0xFF;
 // The row of the header, whose value is the area's name.
 inline constexpr KeywordId kNameKeyword = 0;
 
+// Where Find looks: for a word's length and first letter, the rows whose
+// word or alias may be it (control_kind.cc builds one from a kind's rows).
+struct KeywordIndex;
+
 // One kind of control file in one dialect: the words of its structure and a
 // row for each keyword of its blocks, the header first.
 struct ControlKind {
@@ -101,6 +105,9 @@ struct ControlKind {
   std::string_view division_begin;  // empty where the dialect has no divisions
   std::string_view division_end;
   std::span<const KeywordRow> rows;
+  // Built from rows, so that Find compares a word with only the one or two
+  // rows of its length and first letter; without one Find reads every row.
+  const KeywordIndex* index = nullptr;
 
   const KeywordRow& operator[](KeywordId id) const { return rows[id]; }
   KeywordId size() const { return static_cast<KeywordId>(rows.size()); }

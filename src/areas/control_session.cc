@@ -70,6 +70,27 @@ Finding AreaProblem(FindingCode code, const ScannedBlock& block) {
   return Problem(code, {block.FullName(), std::to_string(block.header_line)});
 }
 
+bool OnlyBlanks(std::string_view text) { return text.find_first_not_of(" \t") == text.npos; }
+
+// What the Style and Tag of block, a message area, will be once changes
+// are made: an empty Style value removes the Style lines, a given one
+// takes their place.
+void MessageAreaAfter(const ScannedBlock& block, const AreaChanges& changes, EditPlan& plan) {
+  const MessageRowIds& rows = MessageRows();
+  if (const std::optional<std::string>& style = changes[rows.style]) {
+    plan.style.emplace();
+    plan.style->AddLine(*style);
+  } else {
+    plan.style = StyleOf(block);
+  }
+  if (const std::optional<std::string>& tag = changes[rows.tag]) {
+    plan.tagged = !OnlyBlanks(*tag);
+  } else {
+    const std::vector<BlockValue>& tags = block.LinesOf(rows.tag);
+    plan.tagged = !tags.empty() && !OnlyBlanks(tags.back().text);
+  }
+}
+
 // The block's bytes but its last line end, which an append after a last
 // line without one adds.
 std::string_view BytesOf(std::string_view text, const ScannedBlock& block) {
@@ -149,9 +170,20 @@ EditPlan ControlSession::PlanSet(std::string_view name, const AreaChanges& chang
   if (plan.block == nullptr) return plan;
   const ScannedBlock& block = *plan.block;
   plan.edit = varnock::PlanSet(text_, block, changes);
+  std::optional<MessageFormat> format;
+  if (block.area_kind == AreaKind::kMessage) {
+    MessageAreaAfter(block, changes, plan);
+    format = plan.style->format();
+    const MessageRowIds& rows = MessageRows();
+    if (changes[rows.style] || changes[rows.tag]) {
+      for (Finding& problem : MessageAreaFindings(*plan.style, plan.tagged, false)) {
+        plan.problems.push_back(std::move(problem));
+      }
+    }
+  }
   for (const ChangedLine& line : plan.edit.lines) {
-    for (Finding& problem :
-         ValueProblems(block.kind(), line.keyword, line.value, ValueLength::kNotChecked)) {
+    for (Finding& problem : ValueProblems(block.kind(), line.keyword, line.value,
+                                          ValueLength::kNotChecked, format)) {
       plan.problems.push_back(std::move(problem));
     }
     if (line.line.size() > kMaxLineLength) {

@@ -11,6 +11,7 @@
 #include "areas/control_file.h"
 #include "areas/control_kind.h"
 #include "areas/findings.h"
+#include "areas/message_style.h"
 #include "areas/scanner.h"
 #include "files/append.h"
 #include "files/locked_file.h"
@@ -46,6 +47,10 @@ struct EditPlan {
   BlockEdit edit;
   std::vector<Finding> problems;
   std::string new_text;
+  // Of a message area: the Style the block will have (its lines, or the
+  // value given in their place), and whether it will have a tag.
+  std::optional<StyleReading> style;
+  bool tagged = false;
   // Whether the new text differs from the old: else nothing needs writing.
   bool changes() const { return !edit.splices.empty(); }
 };
@@ -84,8 +89,10 @@ class ControlSession {
 
   // The change of the block of the area name to the values of changes
   // (PlanSet), with the rule set's problems of each changed line: the value
-  // by itself, the line's length, and a new name another area has already
-  // (by full name, division included).
+  // by itself (of a message area, in the format its Style will give), the
+  // line's length, and a new name another area has already (by full name,
+  // division included); of a message area whose Style or Tag changes, also
+  // what its Style and Tag mean together.
   EditPlan PlanSet(std::string_view name, const AreaChanges& changes) const;
   // The removal of the block of the area name (PlanRemove).
   EditPlan PlanRemove(std::string_view name) const;

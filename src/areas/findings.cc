@@ -118,6 +118,50 @@ constexpr Message kMessages[] = {
     {FindingCode::kLongTopLine,
      "line is {0} characters long: outside an area Maximus reads 254 and takes the rest as a "
      "line of its own"},
+    {FindingCode::kUnknownInMessageArea,
+     "Maximus 3 does not know the keyword {Q0} in a message area"},
+    {FindingCode::kUnknownOutsideMessageArea,
+     "Maximus 3 does not know the keyword {Q0} outside a message area"},
+    {FindingCode::kPathNoName,
+     "{F} holds no letter or digit: Maximus treats the area as absent, no caller sees it"},
+    {FindingCode::kSquishDoubleSlash,
+     "{F} ends in '//': the compiler makes the Squish base where Maximus never finds it"},
+    {FindingCode::kMsgPathBackslash,
+     "{F} of a *.MSG area holds a backslash: the compiler makes a directory with the backslash "
+     "in its name, which Maximus never finds"},
+    {FindingCode::kStyleNotForMsg,
+     "{K} word {Q0} is not for a *.MSG area: Maximus reports an error and drops it"},
+    {FindingCode::kFormatTwice, "{K} names both formats: Maximus takes the last, {0}"},
+    {FindingCode::kNetEchoConf,
+     "{K} makes the area {0} at once: Maximus stores none of them"},
+    {FindingCode::kEchoWithoutTag,
+     "echomail area without a Tag: Maximus writes nothing to ECHOTOSS.LOG for it, and a tosser "
+     "that exports by that log never sends its messages"},
+    {FindingCode::kTagBlank,
+     "{F} holds a blank or a tab: Maximus keeps it in the tag, which then matches no tosser's "
+     "area"},
+    {FindingCode::kTagLong,
+     "{F} is {0} characters long: Maximus overflows a buffer of 64 bytes with it when a caller "
+     "replies"},
+    {FindingCode::kOriginNoText,
+     "{F} has no text after its two addresses: Maximus stores it empty and shows that in place "
+     "of the system's name"},
+    {FindingCode::kOriginAddress,
+     "{F} {0} address {Q1} is no network address (zone:net/node, or '.'): Maximus warns and "
+     "reads it as one"},
+    {FindingCode::kOriginAddressMissing, "{F} has no {0} address: Maximus warns"},
+    {FindingCode::kRenumForm,
+     "{K} takes 'Max N' or 'Days N': Maximus reports an error for any other form"},
+    {FindingCode::kRenumNumber, "{F} {Q0} is no number from 0 to 65535: Maximus stores {1}"},
+    {FindingCode::kOwnerLong,
+     "{F} is longer than 4 characters: Maximus's compiler reports it as too long"},
+    {FindingCode::kAttachPathEmpty,
+     "{K} is empty: Maximus uses / in place of the system's attach path"},
+    {FindingCode::kRenumLimitKept,
+     "removing {F} or setting it to 0 does not reset an existing Squish base: it keeps its "
+     "limit of {0}"},
+    {FindingCode::kMessagesStay,
+     "the messages stay in the old base {Q0}: Maximus does not move them"},
 };
 
 std::string Quoted(std::string_view word) {

@@ -76,6 +76,27 @@ enum class FindingCode : uint16_t {
   kOverrideOption,   // values[0]: the option
   kOverrideLetter,   // values[0]: the letter given
   kLongTopLine,      // values[0]: the length of a line outside a block
+  // Message areas.
+  kUnknownInMessageArea,       // values[0]: the keyword
+  kUnknownOutsideMessageArea,  // values[0]: the keyword
+  kPathNoName,                 // a message path without a letter or digit
+  kSquishDoubleSlash,
+  kMsgPathBackslash,
+  kStyleNotForMsg,        // values[0]: the word (Audit, Attach)
+  kFormatTwice,           // values[0]: the format that wins
+  kNetEchoConf,           // values[0]: the words, as "Net and Echo"
+  kEchoWithoutTag,
+  kTagBlank,
+  kTagLong,               // values[0]: the length
+  kOriginNoText,
+  kOriginAddress,         // values: "primary" or "seen-by", the word
+  kOriginAddressMissing,  // values[0]: "primary" or "seen-by"
+  kRenumForm,
+  kRenumNumber,           // values: N as given, the number Maximus stores
+  kOwnerLong,
+  kAttachPathEmpty,
+  kRenumLimitKept,        // values[0]: the limit the base keeps
+  kMessagesStay,          // values[0]: the path of the old base
 };
 
 enum class Severity : uint8_t { kProblem, kWarning };

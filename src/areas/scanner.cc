@@ -1,6 +1,9 @@
 #include "areas/scanner.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -80,19 +83,192 @@ const std::vector<BlockValue>& ScannedBlock::LinesOf(KeywordId keyword) const {
   return keyword < lines.size() ? lines[keyword] : kNone;
 }
 
-LineClass ListedClassOf(std::string_view text, AreaKind area_kind) {
-  size_t at = 0;
-  while (at < text.size() && IsBlank(text[at])) ++at;
-  if (at < text.size() && BeginsComment(text[at])) return LineClass::kComment;
-  size_t end = at;
-  while (end < text.size() && !IsBlank(text[end])) ++end;
-  const std::string_view word = text.substr(at, end - at);
+namespace {
+
+// The class of a line whose first word is word, by the rows themselves.
+LineClass ClassOfWord(std::string_view word, AreaKind area_kind) {
   if (EqualsIgnoringCase(word, kEndWord)) return LineClass::kAreaEnd;
   for (const Dialect dialect : {Dialect::kMaximus3, Dialect::kMaximus2}) {
     const ControlKind& kind = KindOf(area_kind, dialect);
     if (const KeywordId id = kind.Find(word); id != kNoKeyword) return kind[id].line_class;
   }
   return LineClass::kOther;
+}
+
+constexpr uint64_t kEachByte = 0x0101010101010101;
+constexpr uint64_t kTopBits = kEachByte * 0x80;
+
+// The eight bytes at text as one number, the first in its lowest bits.
+uint64_t Load8(const char* text) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t word;
+    std::memcpy(&word, text, sizeof word);
+    return word;
+  } else {
+    uint64_t word = 0;
+    for (int at = 7; at >= 0; --at) word = word << 8 | static_cast<uint8_t>(text[at]);
+    return word;
+  }
+}
+
+// word with the letters a to z as A to Z (AsciiUpper of each byte).
+uint64_t UpperOf(uint64_t word) {
+  const uint64_t low7 = word & ~kTopBits;
+  const uint64_t from_a = low7 + kEachByte * (0x80 - 'a');
+  const uint64_t past_z = low7 + kEachByte * (0x80 - 'z' - 1);
+  const uint64_t lower = from_a & ~past_z & ~word & kTopBits;
+  return word - (lower >> 2);
+}
+
+// The top bit of each zero byte of word, exact up to the lowest one.
+uint64_t ZeroBytes(uint64_t word) { return (word - kEachByte) & ~word & kTopBits; }
+
+// The top bit of each blank or tab of word, exact up to the lowest one.
+uint64_t BlankBytes(uint64_t word) {
+  return ZeroBytes(word ^ (kEachByte * ' ')) | ZeroBytes(word ^ (kEachByte * '\t'));
+}
+
+// How many bytes come below the lowest one marked in mask (8 for none).
+size_t MarkedAt(uint64_t mask) { return static_cast<size_t>(std::countr_zero(mask)) / 8; }
+
+// The first word of a line, its bytes in upper case and zero after its
+// end, as two numbers: a key that a word up to 15 bytes long is known by.
+struct WordKey {
+  uint64_t low = 0;
+  uint64_t high = 0;
+  bool operator==(const WordKey&) const = default;
+};
+
+// The first word of text and its key: up to the first blank or tab, of at
+// most kListedClassBytes bytes (a longer word has a size beyond that).
+struct FirstWord {
+  size_t size = 0;
+  WordKey key;
+};
+
+// The first size bytes at text, size below 8, as Load8 with the others 0.
+uint64_t LoadShort(const char* text, size_t size) {
+  if (size >= 4) {
+    // Two loads of four that overlap where size is below 8.
+    uint32_t first;
+    uint32_t last;
+    std::memcpy(&first, text, sizeof first);
+    std::memcpy(&last, text + size - 4, sizeof last);
+    if constexpr (std::endian::native == std::endian::little) {
+      return first | uint64_t{last} << (8 * (size - 4));
+    }
+  }
+  uint64_t word = 0;
+  for (size_t at = size; at-- > 0;) word = word << 8 | static_cast<uint8_t>(text[at]);
+  return word;
+}
+
+FirstWord FirstWordOf(std::string_view text) {
+  uint64_t low;
+  uint64_t high;
+  if (text.size() >= 16) {
+    low = Load8(text.data());
+    high = Load8(text.data() + 8);
+  } else if (text.size() >= 8) {
+    low = Load8(text.data());
+    high = LoadShort(text.data() + 8, text.size() - 8);
+  } else {
+    low = LoadShort(text.data(), text.size());
+    high = 0;
+  }
+  // Past the end of a shorter text the bytes are 0: no blank, and the size
+  // is bounded by the text's below.
+  const uint64_t low_blanks = BlankBytes(low);
+  const uint64_t high_blanks = BlankBytes(high);
+  size_t size = low_blanks != 0 ? MarkedAt(low_blanks) : 8 + MarkedAt(high_blanks);
+  if (size == 16 && text.size() > 16) size = 17;  // longer than any keyword
+  size = std::min(size, text.size());
+  // Only the word's own bytes, the rest zero.
+  if (size < 8) {
+    low &= (uint64_t{1} << (8 * size)) - 1;
+    high = 0;
+  } else if (size < 16) {
+    high &= (uint64_t{1} << (8 * (size - 8))) - 1;
+  }
+  return {size, {UpperOf(low), UpperOf(high)}};
+}
+
+// Every word that ListedClassOf gives a class other than kOther (the rows'
+// words and aliases of both dialects, and "End"), each with that class,
+// found by its length and first letter: a word of another length or first
+// letter is none of them.
+class ListedWords {
+ public:
+  explicit ListedWords(AreaKind area_kind) : kind_(area_kind) {
+    for (Slot& slot : slots_) slot.fill(Entry{});
+    Add(kEndWord, area_kind);
+    for (const Dialect dialect : {Dialect::kMaximus3, Dialect::kMaximus2}) {
+      for (const KeywordRow& row : KindOf(area_kind, dialect).rows) {
+        Add(row.word, area_kind);
+        if (!row.alias.empty()) Add(row.alias, area_kind);
+      }
+    }
+  }
+
+  // The class of a line whose first word text begins with; kOther also
+  // for a word longer than kMaxLength (no keyword is as long).
+  LineClass ClassOf(std::string_view text) const {
+    const FirstWord word = FirstWordOf(text);
+    if (overflow_) return ClassOfWord(text.substr(0, text.find_first_of(" \t")), kind_);
+    if (word.size == 0 || word.size > kMaxLength) return LineClass::kOther;
+    for (const Entry& entry : slots_[SlotOf(word.size, text[0])]) {
+      if (entry.line_class == LineClass::kOther) break;
+      if (entry.key == word.key) return entry.line_class;
+    }
+    return LineClass::kOther;
+  }
+
+ private:
+  static constexpr size_t kMaxLength = 15;
+  static constexpr size_t kLetters = 32;
+  static constexpr size_t kSlotWords = 4;
+  struct Entry {
+    WordKey key;
+    LineClass line_class = LineClass::kOther;  // kOther: the slot's end
+  };
+  using Slot = std::array<Entry, kSlotWords>;
+
+  static size_t SlotOf(size_t size, char first) {
+    return size * kLetters + static_cast<uint8_t>(AsciiUpper(first)) % kLetters;
+  }
+
+  void Add(std::string_view word, AreaKind area_kind) {
+    const LineClass line_class = ClassOfWord(word, area_kind);
+    if (word.empty() || line_class == LineClass::kOther) return;
+    if (word.size() > kMaxLength) {
+      overflow_ = true;
+      return;
+    }
+    const WordKey key = FirstWordOf(word).key;
+    for (Entry& entry : slots_[SlotOf(word.size(), word[0])]) {
+      if (entry.line_class != LineClass::kOther && entry.key == key) return;
+      if (entry.line_class == LineClass::kOther) {
+        entry = {key, line_class};
+        return;
+      }
+    }
+    overflow_ = true;  // a full slot: ClassOf asks the rows
+  }
+
+  std::array<Slot, (kMaxLength + 1) * kLetters> slots_;
+  AreaKind kind_;
+  bool overflow_ = false;
+};
+
+}  // namespace
+
+LineClass ListedClassOf(std::string_view text, AreaKind area_kind) {
+  static const std::array<ListedWords, 2> kWords = {ListedWords(AreaKind::kFile),
+                                                    ListedWords(AreaKind::kMessage)};
+  size_t at = 0;
+  while (at < text.size() && IsBlank(text[at])) ++at;
+  if (at < text.size() && BeginsComment(text[at])) return LineClass::kComment;
+  return kWords[area_kind == AreaKind::kMessage].ClassOf(text.substr(at));
 }
 
 // The reading of lines from the buffer, and what the lines so far leave
@@ -116,7 +292,10 @@ struct Scanner::State {
   // header gives its own.
   Dialect file_dialect = Dialect::kMaximus3;
   bool dialect_known = false;
-  // Maximus 2: the offset of the file's first Ctrl-Z, once seen.
+  // The offset of the file's first Ctrl-Z, once seen; for Maximus 2
+  // (ctrl_z_seen) reading stops there.
+  bool first_ctrl_z_seen = false;
+  uint64_t first_ctrl_z = 0;
   bool ctrl_z_seen = false;
   uint64_t ctrl_z = 0;
 
@@ -164,10 +343,12 @@ void Scanner::State::Take(const char* bytes, size_t count, ScannedLine& line) {
   if (line.head.size() < kScanHeadBytes) {
     line.head.append(bytes, std::min(count, kScanHeadBytes - line.head.size()));
   }
-  if (file_dialect == Dialect::kMaximus2 && !ctrl_z_seen) {
+  if (!first_ctrl_z_seen) {
     if (const void* at = std::memchr(bytes, kCtrlZ, count)) {
-      ctrl_z_seen = true;
-      ctrl_z = line.bytes.begin + length + (static_cast<const char*>(at) - bytes);
+      first_ctrl_z_seen = true;
+      first_ctrl_z = line.bytes.begin + length + (static_cast<const char*>(at) - bytes);
+      ctrl_z_seen = file_dialect == Dialect::kMaximus2;
+      ctrl_z = first_ctrl_z;
     }
   }
   length += count;
@@ -469,6 +650,16 @@ bool Scanner::Next(ScannedLine& line) {
     line.number = ++state_->number;
     state_->Read(line);
     state_->Classify(line);
+    // The first header makes the file Maximus 2's: reading stopped at a
+    // Ctrl-Z already passed, and this line is read again so.
+    if (line.line_class == ScanClass::kHeader && !state_->dialect_known &&
+        line.dialect == Dialect::kMaximus2 && state_->first_ctrl_z_seen &&
+        !state_->ctrl_z_seen) {
+      state_->ctrl_z_seen = true;
+      state_->ctrl_z = state_->first_ctrl_z;
+      state_->Read(line);
+      state_->Classify(line);
+    }
     state_->Place(line);
     return true;
   } catch (const std::bad_alloc&) {

@@ -109,6 +109,7 @@ void ApplyConfigLine(const std::string& raw_line, Config& config, ConfigLineStat
   if (auto value = ValueOf(line, "MAXDIR=")) config.MAXDIR = *value;
   if (auto value = ValueOf(line, "MAXVER=")) config.MAXVER = RoundToInteger(ReadNumber(*value));
   if (auto value = ValueOf(line, "FILECTL=")) config.FILECTL = *value;
+  if (auto value = ValueOf(line, "MSGCTL=")) config.MSGCTL = *value;
   if (auto value = ValueOf(line, "CONTSPEED=")) config.CONTSPEED = ToSingle(ReadNumber(*value));
   for (const ColourKey& colour : kColourKeys) {
     if (auto value = ValueOf(line, colour.key)) {
@@ -128,6 +129,7 @@ void ApplyBounds(Config& config) {
   if (config.MAXVER < 2 || config.MAXVER > 3) config.MAXVER = 2;
   if (!config.MAXDIR.ends_with('\\')) config.MAXDIR += '\\';
   if (config.FILECTL.empty()) config.FILECTL = "FILEAREA.CTL";
+  if (config.MSGCTL.empty()) config.MSGCTL = "MSGAREA.CTL";
   // Written so that a NaN is replaced too.
   if (!(config.CONTSPEED >= 1000 && config.CONTSPEED <= 50000)) config.CONTSPEED = 20000;
   if (config.MORE != 0 && config.MORE != 1) config.MORE = 1;

@@ -21,9 +21,12 @@ struct Config {
   int16_t COLOUR5 = 0;  // upload
   int16_t COLOUR6 = 0;  // area end
   int16_t COLOUR7 = 0;  // comments
+  std::string MSGCTL;   // upper case, not empty: the message areas' control file
 
   // The control file: MAXDIR followed directly by FILECTL.
   std::string ControlFilePath() const { return MAXDIR + FILECTL; }
+  // The message areas' control file: MAXDIR followed directly by MSGCTL.
+  std::string MessageControlFilePath() const { return MAXDIR + MSGCTL; }
 
   bool operator==(const Config&) const = default;
 };

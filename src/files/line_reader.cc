@@ -12,10 +12,6 @@
 namespace varnock {
 namespace {
 
-constexpr char kCtrlZ = 26;
-
-bool IsSpecial(uint8_t c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
-
 // How many of the size bytes at text are NULs before the first other one:
 // a run of them (a hole in a sparse file, say) is passed over eight bytes
 // at a time.
@@ -96,7 +92,7 @@ bool LineReader::ReadPiece(std::string& piece, size_t max, bool& ends_line) {
     const char* begin = buffer_.get() + pos_;
     // Bounded by what is left in the buffer first: max may be SIZE_MAX.
     const char* stop = begin + std::min(end_ - pos_, max - piece.size());
-    const char* special = begin + FindControl(std::string_view(begin, stop - begin), IsSpecial);
+    const char* special = begin + FindSpecial(begin, static_cast<size_t>(stop - begin));
     piece.append(begin, special);
     pos_ = static_cast<size_t>(special - buffer_.get());
     if (special == stop) continue;
@@ -104,16 +100,65 @@ bool LineReader::ReadPiece(std::string& piece, size_t max, bool& ends_line) {
       pos_ += NulRun(special, static_cast<size_t>(buffer_.get() + end_ - special));
       continue;
     }
-    ++pos_;
-    in_line_ = false;
-    if (*special == kCtrlZ) {
-      eof_ = true;
-      pos_ = end_ = 0;
-    } else {
-      after_cr_ = *special == '\r';
-    }
+    EndLine(*special);
     return true;
   }
+  in_line_ = false;  // the end of the file ends the line
+  return true;
+}
+
+void LineReader::EndLine(char special) {
+  ++pos_;
+  in_line_ = false;
+  if (special == kCtrlZ) {
+    eof_ = true;
+    pos_ = end_ = 0;
+  } else if (special == '\r' && pos_ < end_ && buffer_[pos_] == '\n') {
+    // The LF of a CR LF at once, where it is in the buffer already.
+    ++pos_;
+    saw_crlf_ = true;
+  } else {
+    after_cr_ = special == '\r';
+  }
+}
+
+bool LineReader::ReadViewSlowly(std::string_view& piece, bool& ends_line) {
+  ends_line = true;
+  if (!in_line_) {
+    // AtEnd's test, taken at once for the usual next byte.
+    if (after_cr_ && pos_ < end_ && buffer_[pos_] == '\n') {
+      after_cr_ = false;
+      saw_crlf_ = true;
+      ++pos_;
+    }
+    if (pos_ == end_ || buffer_[pos_] == kCtrlZ || after_cr_) {
+      if (AtEnd()) {
+        piece = {};
+        return false;
+      }
+    }
+    in_line_ = true;
+  }
+  while (pos_ < end_ || Fill()) {
+    const char* begin = buffer_.get() + pos_;
+    const std::string_view rest(begin, end_ - pos_);
+    const size_t special = FindSpecial(begin, rest.size());
+    piece = rest.substr(0, special);
+    pos_ += special;
+    if (special == rest.size()) {
+      ends_line = false;
+      return true;
+    }
+    if (rest[special] == '\0') {
+      pos_ += NulRun(begin + special, rest.size() - special);
+      if (piece.empty()) continue;
+      ends_line = false;
+      return true;
+    }
+    EndLine(rest[special]);
+    return true;
+  }
+  piece = {};
   in_line_ = false;  // the end of the file ends the line
   return true;
 }

@@ -1,10 +1,14 @@
 #ifndef VARNOCK_FILES_LINE_READER_H_
 #define VARNOCK_FILES_LINE_READER_H_
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace varnock {
 
@@ -40,11 +44,90 @@ class LineReader {
   // with the rest of the line, or with the next line. False (piece empty)
   // when no line is left.
   bool ReadPiece(std::string& piece, size_t max, bool& ends_line);
+  // As ReadPiece, without a copy: piece is a view into the reader's buffer,
+  // valid until the next call, of the current line up to its end, a NUL or
+  // the end of the bytes read so far (a NUL ends a piece, not the line, and
+  // is left out). So a line that fits the buffer mostly comes as one piece.
+  bool ReadView(std::string_view& piece, bool& ends_line) {
+    // The usual case at once: a whole line ahead in the buffer, ended by CR
+    // LF or LF, with no NUL or Ctrl-Z in it.
+    if (!in_line_ && !after_cr_ && pos_ < end_) {
+      const char* const begin = buffer_.get() + pos_;
+      const size_t size = end_ - pos_;
+      const size_t special = FindSpecial(begin, size);
+      const char end = special < size ? begin[special] : '\0';
+      const bool crlf = end == '\r' && special + 1 < size && begin[special + 1] == '\n';
+      if (end == '\n' || crlf) {
+        saw_crlf_ = saw_crlf_ || crlf;
+        piece = std::string_view(begin, special);
+        ends_line = true;
+        pos_ += special + (crlf ? 2 : 1);
+        return true;
+      }
+    }
+    return ReadViewSlowly(piece, ends_line);
+  }
+  // For a caller that reads whole lines straight from the buffer: the bytes
+  // read ahead from the start of the next line on (past the LF of a CR LF
+  // that ended the last one), empty when there are none or a line is part
+  // read. The view is valid until the next call of any other method.
+  std::string_view Ahead() {
+    if (in_line_) return {};
+    if (after_cr_ && pos_ < end_) {
+      after_cr_ = false;
+      if (buffer_[pos_] == '\n') {
+        saw_crlf_ = true;
+        ++pos_;
+      }
+    }
+    if (after_cr_) return {};
+    return std::string_view(buffer_.get() + pos_, end_ - pos_);
+  }
+  // Passes over the first count bytes of Ahead(): whole lines as this
+  // reader reads them, each with its line end (a lone CR only where a byte
+  // other than LF follows it in the view), no Ctrl-Z among them; crlf tells
+  // whether one of them ended in CR LF.
+  void Skip(size_t count, bool crlf) {
+    pos_ += count;
+    saw_crlf_ = saw_crlf_ || crlf;
+  }
   // Whether a line read so far ended in CR LF.
   bool saw_crlf() const { return saw_crlf_; }
 
  private:
+  static constexpr char kCtrlZ = 26;
+
+  // The index of the first CR, LF, NUL or Ctrl-Z of the size bytes at text,
+  // size when there is none: eight bytes at a time, looking closer only at
+  // those with a byte below 32 (a tab, say).
+  static size_t FindSpecial(const char* text, size_t size) {
+    constexpr uint64_t kEachByte = 0x0101010101010101;
+    constexpr uint64_t kTopBits = kEachByte * 0x80;
+    // The top bit of each zero byte, exact up to the first one.
+    const auto zeros = [](uint64_t word) { return (word - kEachByte) & ~word & kTopBits; };
+    size_t at = 0;
+    for (uint64_t word; at + 8 <= size; at += 8) {
+      std::memcpy(&word, text + at, sizeof word);
+      if (((word - kEachByte * 32) & ~word & kTopBits) == 0) continue;
+      const uint64_t marked = zeros(word) | zeros(word ^ (kEachByte * '\r')) |
+                              zeros(word ^ (kEachByte * '\n')) |
+                              zeros(word ^ (kEachByte * kCtrlZ));
+      if (marked == 0) continue;
+      if constexpr (std::endian::native == std::endian::little) {
+        return at + static_cast<size_t>(std::countr_zero(marked)) / 8;
+      } else {
+        return at + static_cast<size_t>(std::countl_zero(marked)) / 8;
+      }
+    }
+    while (at < size && !IsSpecial(text[at])) ++at;
+    return at;
+  }
+  static bool IsSpecial(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
+
+  bool ReadViewSlowly(std::string_view& piece, bool& ends_line);
   bool Fill();
+  // Past the line end special (CR, LF or Ctrl-Z) at pos_.
+  void EndLine(char special);
 
   ReadFn read_;
   size_t size_;

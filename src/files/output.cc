@@ -1,30 +1,188 @@
 #include "files/output.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "base/os_error.h"
 
 namespace varnock {
+namespace {
 
-Output::~Output() { WriteHeld(); }
-
-void Output::Write(std::string_view text) {
-  if (reader_gone_ && gone_ == WhenReaderGone::kDiscard) return;
-  held_ += text;
-  if (held_.size() >= kBufferSize) Flush();
+// Writes size bytes at data to fd, again after a signal or a short write;
+// 0, or the errno of the failure.
+int WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return written < 0 ? errno : ENOSPC;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return 0;
 }
 
-void Output::Write(char c) {
-  if (reader_gone_ && gone_ == WhenReaderGone::kDiscard) return;
-  held_ += c;
-  if (held_.size() >= kBufferSize) Flush();
+}  // namespace
+
+// A thread that writes the full buffers handed to it, in turn, while the
+// output fills others: up to kBuffers of them wait or are being written.
+// It takes no signal: they stay the program's main thread's.
+class Output::Writer {
+ public:
+  static constexpr size_t kBuffers = 4;
+
+  explicit Writer(int fd) : fd_(fd) {
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &old, nullptr);
+      throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  ~Writer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Waits until every buffer handed over is written; the errno of the
+  // first failure (once), or 0. After a failure nothing more is written:
+  // the buffers handed over later are dropped.
+  int Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return count_ == 0; });
+    return std::exchange(failure_, 0);
+  }
+  // The errno of a failure so far (once), or 0, without waiting.
+  int Failure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(failure_, 0);
+  }
+
+  // Hands over the size bytes of buffer to write, and gives buffer a free
+  // one in their place, waiting for one while all are taken.
+  void Write(std::unique_ptr<char[]>& buffer, size_t size) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return count_ < kBuffers; });
+    Slot& slot = slots_[(first_ + count_) % kBuffers];
+    if (slot.data == nullptr) slot.data = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    std::swap(buffer, slot.data);
+    slot.size = size;
+    ++count_;
+    lock.unlock();
+    changed_.notify_all();
+  }
+
+ private:
+  struct Slot {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+  };
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return count_ > 0 || quit_; });
+      if (count_ == 0) return;
+      const Slot& slot = slots_[first_];
+      const bool stopped = stopped_;
+      lock.unlock();
+      const int failure = stopped ? 0 : WriteAll(fd_, slot.data.get(), slot.size);
+      lock.lock();
+      if (failure != 0) failure_ = failure;
+      stopped_ = stopped_ || failure != 0;
+      first_ = (first_ + 1) % kBuffers;
+      --count_;
+      changed_.notify_all();
+    }
+  }
+
+  const int fd_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  // The buffers waiting to be written, from slots_[first_] on, count_ of
+  // them; the others are free.
+  std::array<Slot, kBuffers> slots_;
+  size_t first_ = 0;
+  size_t count_ = 0;
+  bool quit_ = false;
+  int failure_ = 0;       // not yet reported
+  bool stopped_ = false;  // a write has failed: the later ones are dropped
+  std::thread thread_;
+};
+
+Output::Output(int fd, std::string name, WhenReaderGone gone)
+    : fd_(fd),
+      name_(std::move(name)),
+      gone_(gone),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
+      next_(buffer_.get()),
+      room_(kBufferSize) {}
+
+Output::~Output() {
+  if (WaitForWriter() == 0) WriteHeld();
+}
+
+void Output::WriteThrough(std::string_view text) {
+  for (;;) {
+    const size_t part = std::min(text.size(), room_);
+    std::memcpy(next_, text.data(), part);
+    next_ += part;
+    room_ -= part;
+    text.remove_prefix(part);
+    if (room_ > 0) return;
+    HandOn();
+  }
+}
+
+void Output::HandOn() {
+  if (writer_ != nullptr) Report(writer_->Failure());
+  if (reader_gone_ && gone_ == WhenReaderGone::kDiscard) return Clear();
+  if (writer_ == nullptr && handed_on_) {
+    try {
+      writer_ = std::make_unique<Writer>(fd_);
+    } catch (const std::system_error&) {
+      // No thread to be had: the writes stay here.
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (writer_ == nullptr) {
+    handed_on_ = true;
+    return Report(WriteHeld());
+  }
+  writer_->Write(buffer_, static_cast<size_t>(next_ - buffer_.get()));
+  next_ = buffer_.get();
+  room_ = kBufferSize;
 }
 
 void Output::Flush() {
-  const int failure = WriteHeld();
+  Report(WaitForWriter());
+  Report(WriteHeld());
+}
+
+int Output::WaitForWriter() { return writer_ == nullptr ? 0 : writer_->Wait(); }
+
+void Output::Report(int failure) {
   if (failure == 0) return;
+  Clear();
   if (failure == EPIPE && gone_ != WhenReaderGone::kFail) {
     reader_gone_ = true;
     if (gone_ == WhenReaderGone::kStop) throw ReaderGone();
@@ -33,21 +191,18 @@ void Output::Flush() {
   ThrowFileError(failure, FileOp::kWrite, name_);
 }
 
-// Returns 0, or the errno of the failure; what was not written is dropped.
+// What was not written is dropped, and so is everything once a reader of
+// kDiscard has gone.
 int Output::WriteHeld() {
-  std::string_view rest = held_;
-  int failure = 0;
-  while (!rest.empty()) {
-    const ssize_t written = write(fd_, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      failure = written < 0 ? errno : ENOSPC;
-      break;
-    }
-    rest.remove_prefix(static_cast<size_t>(written));
-  }
-  held_.clear();
-  return failure;
+  const size_t size = static_cast<size_t>(next_ - buffer_.get());
+  Clear();
+  if (reader_gone_ && gone_ == WhenReaderGone::kDiscard) return 0;
+  return WriteAll(fd_, buffer_.get(), size);
+}
+
+void Output::Clear() {
+  next_ = buffer_.get();
+  room_ = kBufferSize;
 }
 
 }  // namespace varnock

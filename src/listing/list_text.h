@@ -26,8 +26,10 @@ int ColourOf(LineClass line_class, const Config& config);
 // stop of 8, every other byte as its sign, so that no byte of the file
 // reaches out as a control character. With colour, a line starts with the
 // 16-colour SGR code of the colour of its ListedClassOf class (both
-// dialects' keywords, after blanks and tabs) and ends with a reset. Lines of any length stream through bounded memory.
-void WriteListing(LineReader& lines, const Config& config, TextStyle style, Output& out);
+// dialects' keywords of kind, after blanks and tabs) and ends with a
+// reset. Lines of any length stream through bounded memory.
+void WriteListing(LineReader& lines, const Config& config, TextStyle style, Output& out,
+                  AreaKind kind = AreaKind::kFile);
 
 }  // namespace varnock
 

@@ -44,26 +44,29 @@ TEST(CommandLine, AnswersHelpVersionAndAnythingElse) {
   }
 }
 
-// The usage line's list of commands is the list of those --help describes,
-// and each is one the program runs.
+// The usage lines' lists of commands ("add|list ...", "msg add|list ...")
+// are the list of those --help describes, and each is one the program
+// runs.
 TEST(CommandLine, UsageNamesEveryCommand) {
   std::ostringstream help, usage, ignored;
   ASSERT_EQ(HandleArguments(std::vector<std::string_view>{"--help"}, help, ignored), 0);
   ASSERT_EQ(HandleArguments(std::vector<std::string_view>{"-h"}, ignored, usage), 2);
 
-  std::smatch listed;
-  const std::string usage_text = usage.str();
-  ASSERT_TRUE(std::regex_search(usage_text, listed, std::regex("\n +varnock ([a-z|]+) \\.\\.\\.")))
-      << usage_text;
   std::set<std::string> in_usage;
-  std::istringstream names(listed[1].str());
-  for (std::string name; std::getline(names, name, '|');) {
-    EXPECT_TRUE(in_usage.insert(name).second) << "named twice: " << name;
+  const std::string usage_text = usage.str();
+  const std::regex listed("\n +varnock ((?:msg )?)([a-z|]+) \\.\\.\\.");
+  for (auto it = std::sregex_iterator(usage_text.begin(), usage_text.end(), listed);
+       it != std::sregex_iterator(); ++it) {
+    std::istringstream names((*it)[2].str());
+    for (std::string name; std::getline(names, name, '|');) {
+      EXPECT_TRUE(in_usage.insert((*it)[1].str() + name).second) << "named twice: " << name;
+    }
   }
+  EXPECT_TRUE(in_usage.count("msg add")) << usage_text;
 
   std::set<std::string> in_help;
   const std::string help_text = help.str();
-  const std::regex described("\n  varnock ([a-z]+)");
+  const std::regex described("\n  varnock ((?:msg )?[a-z]+)");
   for (auto it = std::sregex_iterator(help_text.begin(), help_text.end(), described);
        it != std::sregex_iterator(); ++it) {
     in_help.insert((*it)[1].str());
@@ -73,9 +76,42 @@ TEST(CommandLine, UsageNamesEveryCommand) {
 
   for (const std::string& name : in_usage) {
     std::ostringstream err;
-    const std::vector<std::string_view> args = {name, "--no-such-option"};
+    std::vector<std::string_view> args;
+    std::string_view words = name;
+    for (size_t blank; (blank = words.find(' ')) != std::string_view::npos;) {
+      args.push_back(words.substr(0, blank));
+      words.remove_prefix(blank + 1);
+    }
+    args.push_back(words);
+    args.push_back("--no-such-option");
     EXPECT_EQ(RunCommand(args, err), 2) << name;
     EXPECT_EQ(err.str().rfind("varnock " + name + ": ", 0), 0u) << err.str();
+  }
+}
+
+// "varnock msg" alone, or with a command it does not have, is wrong
+// usage; --help lists its commands.
+TEST(CommandLine, MessageCommandsNeedOneOfTheirNames) {
+  struct Case {
+    std::vector<std::string_view> args;
+    int status;
+    std::string err_first_line;  // empty: nothing on standard error
+  };
+  const std::vector<Case> cases = {
+      {{"msg"}, 2, "varnock msg: missing command"},
+      {{"msg", "bogus"}, 2, "varnock msg: unknown command 'bogus'"},
+      {{"msg", "--json"}, 2, "varnock msg: unknown command '--json'"},
+      {{"msg", "msg", "add"}, 2, "varnock msg: unknown command 'msg'"},
+      {{"msg", "--help"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream err;
+    EXPECT_EQ(RunCommand(c.args, err), c.status) << c.err_first_line;
+    const std::string said = err.str();
+    EXPECT_EQ(said.substr(0, said.find('\n')), c.err_first_line);
+    if (c.status != 0) {
+      EXPECT_NE(said.find("\nusage: varnock msg add|"), std::string::npos) << said;
+    }
   }
 }
 

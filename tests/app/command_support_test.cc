@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_list.h"
 #include "support/temp_dir.h"
 
 namespace varnock {
@@ -24,14 +25,20 @@ TEST(Untypable, RefusesControlsAndLongValuesOnly) {
       {"255 bytes", std::string(255, 'd'), false},
       {"256 bytes", std::string(256, 'd'), true},
       {"UTF-8 letters", "Caf\xc3\xa9 \xe2\x82\xac", false},
-      {"U+00A0, the first after the C1 controls", "a\xc2\xa0" "b", false},
+      {"U+00A0, the first after the C1 controls",
+       "a\xc2\xa0"
+       "b",
+       false},
       {"code page 437 bytes, no UTF-8", "Caf\x82 \x9b", false},
       {"a tab", "a\tb", true},
       {"an escape", "FILES\x1b[2J", true},
       {"a line end", "two\nlines", true},
       {"a NUL", std::string("a\0b", 3), true},
       {"DEL", "a\x7f", true},
-      {"U+009B, a control sequence introducer", "a\xc2\x9b" "31mb", true},
+      {"U+009B, a control sequence introducer",
+       "a\xc2\x9b"
+       "31mb",
+       true},
       {"U+0080", "\xc2\x80", true},
       {"U+0085, next line", "a\xc2\x85", true},
       {"U+009F", "\xc2\x9f", true},
@@ -92,6 +99,101 @@ TEST(LoadSettings, ANamedFileMustBeThere) {
     EXPECT_EQ(err.str(), c.err);
   }
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"EMPTY.CFG", "GOOD.CFG"}));
+}
+
+TEST(TargetOf, TheControlFileOfTheCommandsKindOrTheOneNamed) {
+  TempDir dir("TARGET-OF", TempDir::Letters::kUpper);
+  dir.Write("THREE.CFG", "MAXDIR=d:\\bbs\r\nMAXVER=3\r\nMSGCTL=echo.ctl\r\n");
+  dir.Write("TWO.CFG", "MAXDIR=d:\\bbs\r\nMAXVER=2\r\n");
+  struct Case {
+    const char* name;
+    const Command* command;
+    std::string settings;
+    std::vector<std::string> operands;
+    std::optional<std::string> file;  // --file
+    std::string path;                 // the control file's; empty: status 2
+    Dialect dialect = Dialect::kMaximus3;
+    bool standard_input = false;
+  };
+  const std::vector<Case> cases = {
+      {"file areas", &kAreasCommand, "THREE.CFG", {}, {}, "D:\\BBS\\FILEAREA.CTL"},
+      {"file areas, Maximus 2",
+       &kAreasCommand,
+       "TWO.CFG",
+       {},
+       {},
+       "D:\\BBS\\FILEAREA.CTL",
+       Dialect::kMaximus2},
+      {"message areas: MSGCTL", &kMessageAreasCommand, "THREE.CFG", {}, {}, "D:\\BBS\\ECHO.CTL"},
+      {"message areas, Maximus 2 settings", &kMessageAreasCommand, "TWO.CFG", {}, {}, ""},
+      {"message areas named, Maximus 2 settings",
+       &kMessageAreasCommand,
+       "TWO.CFG",
+       {"x.ctl"},
+       {},
+       ""},
+      {"--file", &kMessageSetCommand, "THREE.CFG", {"AREA"}, "x.ctl", "x.ctl"},
+      {"FILE", &kCheckCommand, "TWO.CFG", {"x.ctl"}, {}, "x.ctl", Dialect::kMaximus2},
+      {"- for a command that reads",
+       &kListCommand,
+       "THREE.CFG",
+       {"-"},
+       {},
+       "-",
+       Dialect::kMaximus3,
+       true},
+      {"--file - for one that writes", &kRemoveCommand, "THREE.CFG", {"AREA"}, "-", ""},
+      {"FILE and --file", &kAreasCommand, "THREE.CFG", {"x.ctl"}, "y.ctl", ""},
+      {"--file empty", &kAddCommand, "THREE.CFG", {}, "", ""},
+      // Set's operand is the area's name.
+      {"set's NAME", &kSetCommand, "THREE.CFG", {"x.ctl"}, {}, "D:\\BBS\\FILEAREA.CTL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParsedArgs args;
+    args.options["--config"] = dir.Path(c.settings);
+    if (c.file) args.options["--file"] = *c.file;
+    args.operands = c.operands;
+    std::ostringstream err;
+    int status = -1;
+    const std::optional<Target> target = TargetOf(*c.command, args, err, status);
+    if (c.path.empty()) {
+      EXPECT_FALSE(target);
+      EXPECT_EQ(status, 2);
+      EXPECT_EQ(err.str().rfind("varnock " + std::string(c.command->name) + ": ", 0), 0u)
+          << err.str();
+      continue;
+    }
+    ASSERT_TRUE(target) << err.str();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(target->control.path, c.path);
+    EXPECT_EQ(target->control.kind, c.command->kind);
+    EXPECT_EQ(target->control.dialect, c.dialect);
+    EXPECT_EQ(target->control.maxdir, "D:\\BBS\\");
+    EXPECT_EQ(target->named, c.path != target->config.ControlFilePath() &&
+                                 c.path != target->config.MessageControlFilePath());
+    EXPECT_EQ(target->standard_input, c.standard_input);
+  }
+}
+
+TEST(MessageBaseDirectory, TheDirectoryThatHoldsTheBase) {
+  struct Case {
+    std::string path;
+    MessageFormat format;
+    std::string directory;
+  };
+  const std::vector<Case> cases = {
+      {"/max/msg/sysops", MessageFormat::kSquish, "/max/msg/"},
+      {"/max/msg/sysops/", MessageFormat::kSquish, "/max/msg/"},
+      {"msg\\sysops", MessageFormat::kSquish, "msg\\"},
+      {"sysops", MessageFormat::kSquish, ""},
+      {"/max/msg/local", MessageFormat::kMsg, "/max/msg/local/"},
+      {"/max/msg/local/", MessageFormat::kMsg, "/max/msg/local/"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MessageBaseDirectory(c.path, c.format), c.directory) << c.path;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -49,6 +50,26 @@ std::vector<Finding> Warnings(const std::vector<Finding>& findings) {
   std::copy_if(findings.begin(), findings.end(), std::back_inserter(warnings),
                [](const Finding& finding) { return finding.warning(); });
   return warnings;
+}
+
+std::vector<Finding> Problems(const std::vector<Finding>& findings) {
+  std::vector<Finding> problems;
+  std::copy_if(findings.begin(), findings.end(), std::back_inserter(problems),
+               [](const Finding& finding) { return !finding.warning(); });
+  return problems;
+}
+
+// The findings of an area's values together, not of one value.
+std::vector<Finding> AreaFindings(const std::vector<Finding>& findings) {
+  constexpr FindingCode kTogether[] = {FindingCode::kStyleNotForMsg, FindingCode::kFormatTwice,
+                                       FindingCode::kNetEchoConf, FindingCode::kEchoWithoutTag};
+  std::vector<Finding> together;
+  std::copy_if(findings.begin(), findings.end(), std::back_inserter(together),
+               [&](const Finding& finding) {
+                 return std::find(std::begin(kTogether), std::end(kTogether), finding.code) !=
+                        std::end(kTogether);
+               });
+  return together;
 }
 
 class AreaRulesTest : public testing::Test {
@@ -434,6 +455,239 @@ TEST_F(AreaRulesTest, AccessNamesOfAccessCtlReplaceTheStandardOnesForMaximus3) {
   }
   EXPECT_EQ(access, FindingsOf({{FindingCode::kAccessUnknown, "Normal"}}, kAccessId,
                                Dialect::kMaximus3, Severity::kWarning));
+}
+
+// A finding of a message area's value given: on line 0.
+Finding MessageFinding(FindingCode code, KeywordId keyword, std::vector<std::string> values = {},
+                       Severity severity = Severity::kProblem) {
+  return {code, severity, 0, keyword, Dialect::kMaximus3, std::move(values), AreaKind::kMessage};
+}
+
+TEST(AreaRulesMessageTest, EachMessageValueByItsRules) {
+  using C = FindingCode;
+  const ControlKind& kind = MessageAreas();
+  const MessageRowIds& rows = MessageRows();
+  const auto squish = std::optional(MessageFormat::kSquish);
+  const auto msg = std::optional(MessageFormat::kMsg);
+  const std::optional<MessageFormat> any;  // the format not known
+  std::string sixteen;
+  for (int i = 0; i < 15; ++i) sixteen += "Pub ";
+  struct Case {
+    KeywordId keyword;
+    std::string value;
+    std::optional<MessageFormat> format;
+    std::vector<Finding> problems;
+  };
+  const auto p = [](FindingCode code, KeywordId keyword, std::vector<std::string> values = {}) {
+    return MessageFinding(code, keyword, std::move(values));
+  };
+  const std::vector<Case> cases = {
+      {kNameKeyword, "A.B", any, {p(C::kNamePoint, kNameKeyword)}},
+      {rows.access, "Normal ", any, {p(C::kValueTrailingBlanks, rows.access)}},
+      // Style: words of its set, the first 15 of them.
+      {rows.style, "squish PRIVATE Public sdm", any, {}},
+      {rows.style, "Pvt,Echo", any, {p(C::kUnknownWord, rows.style, {"Pvt,Echo"})}},
+      {rows.style, "Echo Colour Pub", any, {p(C::kUnknownWord, rows.style, {"Colour"})}},
+      {rows.style, " Echo", any, {p(C::kLeadingBlanks, rows.style)}},
+      {rows.style, sixteen + "Colour  x", any,
+       {MessageFinding(C::kWordsIgnored, rows.style, {"15", "Colour  x"}, Severity::kWarning)}},
+      {rows.style, "Pvt;", any, {p(C::kCommentCharacter, rows.style, {";"})}},
+      // Path: a letter or digit, no drive letter without a backslash, and
+      // the rules of its format.
+      {rows.path, "msg/a", squish, {}},
+      {rows.path, "", squish, {p(C::kPathNoName, rows.path)}},
+      {rows.path, "./", any, {p(C::kPathNoName, rows.path)}},
+      {rows.path, "  ", any, {p(C::kLeadingBlanks, rows.path), p(C::kPathNoName, rows.path)}},
+      {rows.path, "C:msg/a", squish, {p(C::kDriveLetter, rows.path)}},
+      {rows.path, "C:msg/a", msg, {p(C::kDriveLetter, rows.path)}},
+      {rows.path, "C:\\msg\\a", squish, {}},
+      {rows.path, "C:\\msg\\a", msg, {p(C::kMsgPathBackslash, rows.path)}},
+      {rows.path, "msg\\a", any, {}},
+      {rows.path, "msg/a//", squish, {p(C::kSquishDoubleSlash, rows.path)}},
+      {rows.path, "msg/a//", msg, {}},
+      {rows.path, "msg/a//", any, {}},
+      {rows.path, "msg/a \t", squish, {p(C::kPathTab, rows.path)}},
+      {rows.path, "msg/a  ", msg, {p(C::kPathTrailingBlanks, rows.path)}},
+      {rows.path, "msg/a;x", squish, {p(C::kCommentCharacter, rows.path, {";"})}},
+      // Tag: one word of less than 64.
+      {rows.tag, "TUB", any, {}},
+      {rows.tag, "MY TAG", any, {p(C::kTagBlank, rows.tag)}},
+      {rows.tag, "TUB\t", any, {p(C::kTagBlank, rows.tag)}},
+      {rows.tag, " TUB", any, {p(C::kLeadingBlanks, rows.tag)}},
+      {rows.tag, std::string(63, 't'), any, {}},
+      {rows.tag, std::string(64, 't'), any, {p(C::kTagLong, rows.tag, {"64"})}},
+      // Renum: N alone, from 0 to 65535.
+      {rows.renum_max, "0", any, {}},
+      {rows.renum_max, "65535", any, {}},
+      {rows.renum_max, "00100", any, {}},
+      {rows.renum_max, "5 ", any, {}},
+      {rows.renum_max, "65536", any, {p(C::kRenumNumber, rows.renum_max, {"65536", "0"})}},
+      {rows.renum_max, "-1", any, {p(C::kRenumNumber, rows.renum_max, {"-1", "65535"})}},
+      {rows.renum_max, "+5", any, {p(C::kRenumNumber, rows.renum_max, {"+5", "5"})}},
+      {rows.renum_max, "", any, {p(C::kRenumNumber, rows.renum_max, {"", "0"})}},
+      {rows.renum_max, " 5", any, {p(C::kLeadingBlanks, rows.renum_max)}},
+      {rows.renum_days, "30", any, {}},
+      {rows.renum_days, "70000", any, {p(C::kRenumNumber, rows.renum_days, {"70000", "4464"})}},
+      {rows.renum, "5", any, {p(C::kRenumForm, rows.renum)}},
+      // Owner: at most 4 characters, trailing blanks counted.
+      {rows.owner, "ABCD", any, {}},
+      {rows.owner, "ABC ", any, {}},
+      {rows.owner, "ABCD ", any, {p(C::kOwnerLong, rows.owner)}},
+      {rows.owner, "ABCDE", any, {p(C::kOwnerLong, rows.owner)}},
+      {rows.origin, "1:2/3 . Home; sweet", any,
+       {p(C::kCommentCharacter, rows.origin, {";"})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(kind[c.keyword].word) + " \"" + c.value + "\"" +
+                 (c.format ? c.format == MessageFormat::kSquish ? ", Squish" : ", *.MSG" : ""));
+    EXPECT_EQ(ValueProblems(kind, c.keyword, c.value, ValueLength::kAsWritten, c.format),
+              c.problems);
+  }
+}
+
+TEST_F(AreaRulesTest, MessageValuesWarnOfWhatMaximusMakesOfThem) {
+  using C = FindingCode;
+  ASSERT_EQ(mkdir(dir_.Path("msg").c_str(), 0755), 0);
+  const ControlKind& kind = MessageAreas();
+  const MessageRowIds& rows = MessageRows();
+  const auto squish = std::optional(MessageFormat::kSquish);
+  const auto msg = std::optional(MessageFormat::kMsg);
+  const std::optional<MessageFormat> any;
+  struct Case {
+    KeywordId keyword;
+    std::string value;
+    std::optional<MessageFormat> format;
+    std::vector<Finding> warnings;
+  };
+  const auto w = [](FindingCode code, KeywordId keyword, std::vector<std::string> values = {}) {
+    return MessageFinding(code, keyword, std::move(values), Severity::kWarning);
+  };
+  const std::string base = dir_.path() + "/";
+  const std::vector<Case> cases = {
+      // The directory of a Squish base, a *.MSG area's directory.
+      {rows.path, "msg/a", squish, {}},
+      {rows.path, "msg/a/", squish, {}},
+      {rows.path, "general", squish, {}},
+      {rows.path, "msg\\a", squish, {}},
+      {rows.path, "none/a", squish, {w(C::kDirectoryMissing, rows.path, {base + "none/"})}},
+      {rows.path, "none/a", any, {}},
+      {rows.path, "msg", msg, {}},
+      {rows.path, "msg/a", msg, {w(C::kDirectoryMissing, rows.path, {base + "msg/a"})}},
+      {rows.path, dir_.path() + "/none/", msg,
+       {w(C::kDirectoryMissing, rows.path, {base + "none/"})}},
+      // Where no one finds it, a problem tells.
+      {rows.path, "msg\\none", msg, {}},
+      {rows.path, "C:none/a", squish, {}},
+      {rows.path, "/", msg, {}},
+      // Origin: two addresses and a text.
+      {rows.origin, "1:249/106 . Home", any, {}},
+      {rows.origin, "", any,
+       {w(C::kOriginAddressMissing, rows.origin, {"primary"}),
+        w(C::kOriginAddressMissing, rows.origin, {"seen-by"}), w(C::kOriginNoText, rows.origin)}},
+      {rows.origin, "1:249/106 1:249/106", any, {w(C::kOriginNoText, rows.origin)}},
+      {rows.origin, "Home 1:2/3 sweet home", any,
+       {w(C::kOriginAddress, rows.origin, {"primary", "Home"})}},
+      // AttachPath: empty, Maximus uses "/".
+      {rows.attach_path, "msg/att/", any, {}},
+      {rows.attach_path, "", any, {w(C::kAttachPathEmpty, rows.attach_path)}},
+      {rows.attach_path, "  ", any, {w(C::kAttachPathEmpty, rows.attach_path)}},
+      // Access levels are Maximus 3's.
+      {rows.access, "Transient|Demoted", any, {}},
+      {rows.access, "Nomral", any, {w(C::kAccessUnknown, rows.access, {"Nomral"})}},
+  };
+  for (const int maxver : {3, 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind[c.keyword].word) + " \"" + c.value + "\", MAXVER " +
+                   std::to_string(maxver));
+      WarningContext context(ControlFileOf(SystemIn(dir_.path(), maxver)));
+      EXPECT_EQ(ValueWarnings(kind, c.keyword, c.value, context, c.format), c.warnings);
+    }
+  }
+}
+
+TEST(AreaRulesMessageTest, NetworkAddresses) {
+  for (const char* address : {".", "1:249/106", "1:249/106.1", "2:5020/1.10@fidonet",
+                              "1:2/3@fido-net.org", "0:0/0", "65535:65535/65535.65535",
+                              "00001:2/3"}) {
+    EXPECT_TRUE(IsNetworkAddress(address)) << address;
+  }
+  for (const char* word : {"", "..", "1:249", "249/106", "1", "1:249/106.", "1:249/106@",
+                           "a:1/2", "1:2/3x", "65536:1/1", "1:2/3.4.5", "000001:2/3", "1:2/3@f!",
+                           "1:2/3.@x", ":1/2", "1:/2"}) {
+    EXPECT_FALSE(IsNetworkAddress(word)) << word;
+  }
+}
+
+TEST(AreaRulesMessageTest, RenumNumbersAsMaximusStoresThem) {
+  const struct {
+    const char* value;
+    uint16_t stored;
+  } cases[] = {
+      {"100", 100},  {"70000", 4464}, {"-5", 65531}, {"", 0},       {"x", 0},
+      {" 12x", 12},  {"+7", 7},       {"65536", 0},  {"4294967297", 1},
+      {"99999999999999999999", 65535}, {"-99999999999999999999", 0}, {"9223372036854775807", 65535},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RenumStored(c.value), c.stored) << c.value;
+}
+
+// A message area's values together, as the add of a whole area gives
+// them.
+TEST_F(AreaRulesTest, AMessageAreaAsAWhole) {
+  using C = FindingCode;
+  ASSERT_EQ(mkdir(dir_.Path("msg").c_str(), 0755), 0);
+  const MessageRowIds& rows = MessageRows();
+  const auto entry = [&](std::optional<std::string> style, std::optional<std::string> path,
+                         std::optional<std::string> tag = std::nullopt) {
+    AreaEntry values;
+    values[kNameKeyword] = "CHAT";
+    values[rows.access] = "Normal";
+    values[rows.style] = std::move(style);
+    values[rows.path] = std::move(path);
+    values[rows.tag] = std::move(tag);
+    return values;
+  };
+  const auto p = [](FindingCode code, KeywordId keyword, std::vector<std::string> values = {}) {
+    return MessageFinding(code, keyword, std::move(values));
+  };
+  const auto w = [](FindingCode code, KeywordId keyword, std::vector<std::string> values = {}) {
+    return MessageFinding(code, keyword, std::move(values), Severity::kWarning);
+  };
+  struct Case {
+    std::string fault;
+    AreaEntry entry;
+    std::vector<Finding> findings;  // with the warnings
+  };
+  const std::vector<Case> cases = {
+      {"a Squish area", entry(std::nullopt, "msg/chat"), {}},
+      {"an echomail area", entry("Echo Pub", "msg/chat", "CHAT"), {}},
+      {"a *.MSG area", entry("*.MSG", "msg"), {}},
+      {"the format of the Style given", entry("Pvt Sdm", "msg\\d4"),
+       {p(C::kMsgPathBackslash, rows.path)}},
+      {"Audit and Attach in a *.MSG area", entry("Attach *.MSG Audit", "msg"),
+       {p(C::kStyleNotForMsg, rows.style, {"Audit"}), p(C::kStyleNotForMsg, rows.style, {"Attach"})}},
+      {"both formats", entry("Squish *.MSG Squish", "msg/chat"),
+       {w(C::kFormatTwice, rows.style, {"Squish"})}},
+      {"Net and Conf", entry("Net Conf", "msg/chat"),
+       {w(C::kNetEchoConf, rows.style, {"Net and Conf"})}},
+      {"Echo without a Tag", entry("Echo", "msg/chat"), {w(C::kEchoWithoutTag, rows.tag)}},
+      {"Echo and a blank Tag", entry("Echo", "msg/chat", " "),
+       {p(C::kLeadingBlanks, rows.tag), w(C::kEchoWithoutTag, rows.tag)}},
+      {"a missing directory", entry("*.MSG", "msg/chat"),
+       {w(C::kDirectoryMissing, rows.path, {dir_.path() + "/msg/chat"})}},
+  };
+  ControlFile control = ControlFileOf(ConfigFor(Dialect::kMaximus3));
+  control.kind = AreaKind::kMessage;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    EXPECT_EQ(CheckArea(c.entry, control, true), c.findings);
+    EXPECT_EQ(CheckArea(c.entry, control, false), Problems(c.findings));
+    EXPECT_EQ(MessageAreaFindings(c.entry, true), AreaFindings(c.findings));
+  }
+  // A name the message areas have already, by its full name.
+  control.path = dir_.Write("MSGAREA.CTL", "MsgDivisionBegin local\nMsgArea chat\nEnd\n"
+                                           "MsgDivisionEnd\nMsgArea Chat\nEnd\n");
+  EXPECT_EQ(CheckArea(entry(std::nullopt, "msg/chat"), control, true),
+            std::vector{NameTakenFinding(5)});
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "base/fatal_error.h"
 #include "files/input_file.h"
 #include "support/config_values.h"
@@ -29,17 +31,19 @@ struct Seen {
   Severity severity = Severity::kProblem;
   std::optional<std::vector<std::string>> values;
   std::string message;  // of a finding found, for the failure's output only
+  AreaKind area_kind = AreaKind::kFile;
 
   bool operator==(const Seen& other) const {
     const bool values_match = !values || !other.values || *values == *other.values;
     return line == other.line && code == other.code && severity == other.severity &&
-           values_match;
+           values_match && area_kind == other.area_kind;
   }
 };
 
 void PrintTo(const Seen& seen, std::ostream* os) {
   *os << '{' << seen.line << ", code " << static_cast<int>(seen.code)
-      << (seen.severity == Severity::kWarning ? ", warning" : "");
+      << (seen.severity == Severity::kWarning ? ", warning" : "")
+      << (seen.area_kind == AreaKind::kMessage ? ", message areas" : "");
   if (seen.values) {
     for (const std::string& value : *seen.values) *os << ", \"" << value << '"';
   }
@@ -106,13 +110,17 @@ class ControlCheckTest : public testing::Test {
 
   // The findings of what read gives; the counts returned must tally with
   // them, and each must have a line and a message.
-  Findings Check(const Scanner::ReadFn& read, int maxver) const {
+  // kind: as CheckControlFile takes it, none for the kind of the first
+  // header or division line.
+  Findings Check(const Scanner::ReadFn& read, int maxver,
+                 std::optional<AreaKind> kind = AreaKind::kFile) const {
     Findings findings;
-    const CheckCounts counts = CheckControlFile(read, ControlFileOf(ConfigFor(maxver)), [&](const Finding& f) {
-      EXPECT_GE(f.line, 1);
-      EXPECT_FALSE(MessageOf(f).empty());
-      findings.push_back({f.line, f.code, f.severity, f.values, MessageOf(f)});
-    });
+    const CheckCounts counts =
+        CheckControlFile(read, ControlFileOf(ConfigFor(maxver)), kind, [&](const Finding& f) {
+          EXPECT_GE(f.line, 1);
+          EXPECT_FALSE(MessageOf(f).empty());
+          findings.push_back({f.line, f.code, f.severity, f.values, MessageOf(f), f.area_kind});
+        });
     CheckCounts tally;
     for (const Seen& finding : findings) {
       ++(finding.severity == Severity::kWarning ? tally.warnings : tally.problems);
@@ -122,8 +130,9 @@ class ControlCheckTest : public testing::Test {
   }
 
   // text read at most most bytes at a time.
-  Findings Check(const std::string& text, int maxver, size_t most) const {
-    return Check(ReadFromString(text, most), maxver);
+  Findings Check(const std::string& text, int maxver, size_t most,
+                 std::optional<AreaKind> kind = AreaKind::kFile) const {
+    return Check(ReadFromString(text, most), maxver, kind);
   }
 
   // Each case's text, read whole and in pieces of 3 bytes.
@@ -575,6 +584,14 @@ TEST_F(ControlCheckTest, CtrlZInEitherDialect) {
        {P(4, C::kMaximus2Stops, {"0"}), P(1, C::kNoEnd)}},
       {"problems behind it unread", 2, Good2("A") + kZ + "\n" + Good2("A.B") + "End Area\n",
        {P(6, C::kMaximus2Stops, {"6"})}},
+      // The file is read in the dialect of its first header, as the scanner
+      // reads it: Maximus 3's reads on past a Ctrl-Z.
+      {"after a Maximus 3 header", 2, Good3("A") + kZ + "\n" + Good3("B"),
+       {P(1, C::kForeignKeyword), P(2, C::kForeignKeyword), P(5, C::kForeignKeyword),
+        P(6, C::kCtrlZLine), P(7, C::kForeignKeyword), P(8, C::kForeignKeyword),
+        P(11, C::kForeignKeyword)}},
+      {"before a Maximus 2 header", 3, "; old " + kZ + "\n" + Good2("A") + "Colour\n",
+       {P(1, C::kMaximus2Stops, {"6"})}},
   });
 }
 
@@ -635,6 +652,428 @@ TEST_F(ControlCheckTest, AReadErrorEndsTheCheck) {
       EXPECT_EQ(e.number(), error::kDeviceIo);
     }
   }
+}
+
+// A message area A with body as its lines, from line 2.
+std::string Msg(const std::string& body) { return "MsgArea A\n" + body + "End MsgArea\n"; }
+// A message area whose access and Squish base (in msg/, which the tests
+// make) are good, with line as its line 4.
+std::string MsgWith(const std::string& line) {
+  return Msg("  ACS Normal\n  Path msg/a\n" + line + "\n");
+}
+std::string GoodMsg(const std::string& name) {
+  return "MsgArea " + name + "\n  ACS Normal\n  Path msg/a\nEnd MsgArea\n";
+}
+
+// A file of message areas and the findings of its check, each of message
+// areas; detected: whether the file is one of message areas by its first
+// header or division line too.
+struct MessageCase {
+  std::string fault;
+  std::string text;
+  Findings findings;
+  bool detected = true;
+};
+
+class MessageCheckTest : public ControlCheckTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(mkdir(dir_.Path("msg").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir_.Path("msg/a").c_str(), 0755), 0);
+  }
+
+  // Each case read whole and in pieces of 3, for either MAXVER (message
+  // areas are Maximus 3's), as message areas and by its first block.
+  void ExpectMessageFindings(const std::vector<MessageCase>& cases) const {
+    for (const MessageCase& c : cases) {
+      Findings expected = c.findings;
+      for (Seen& seen : expected) seen.area_kind = AreaKind::kMessage;
+      for (const int maxver : {3, 2}) {
+        for (const std::optional<AreaKind> kind :
+             {std::optional<AreaKind>(AreaKind::kMessage), std::optional<AreaKind>()}) {
+          if (!kind && !c.detected) continue;
+          for (const size_t buffer_size : {size_t{3}, kWhole}) {
+            SCOPED_TRACE(c.fault + ", MAXVER " + std::to_string(maxver) +
+                         (kind ? "" : ", detected") + ", buffer " + std::to_string(buffer_size));
+            EXPECT_EQ(Check(c.text, maxver, buffer_size, kind), expected);
+          }
+        }
+      }
+    }
+  }
+
+  std::string Missing(const std::string& path) const { return dir_.path() + "/" + path; }
+};
+
+TEST_F(MessageCheckTest, TheStructureOfMessageAreas) {
+  ExpectMessageFindings({
+      {"a Squish area", Msg("  ACS Normal\n  Desc Chat % here\n  Path msg/a\n"), {}},
+      {"every keyword", Msg("  acs Normal\n  Description Chat\n  Style Squish Pub\n"
+                            "  Path msg/a\n  Tag CHAT\n  Origin 1:2/3 1:2/3 Home\n"
+                            "  Renum Max 100\n  Renum Days 30\n  AttachPath msg/att/\n"
+                            "  Owner Me\n  Barricade MSG bar.lst\n  MenuName MESSAGE MYMSG\n"
+                            "  Override MESSAGE msg_area Sysop\n  App x\n"),
+       {}},
+      {"a bare End and End of any word", GoodMsg("A").substr(0, 36) + "End\n" +
+                                             GoodMsg("B").substr(0, 36) + "END FileArea\n",
+       {}},
+      {"no End before the end of the file", "MsgArea A\n  ACS Normal\n  Path msg/a\n",
+       {P(1, C::kNoEnd)}},
+      {"no End before the next header", "MsgArea A\n  Path msg/a\n" + GoodMsg("B"),
+       {P(3, C::kHeaderInArea, {"MsgArea", "1"})}},
+      {"End outside an area", GoodMsg("A") + "End\n", {P(5, C::kEndOutsideArea)}},
+      {"a file area's header", GoodMsg("A") + "FileArea B\n",
+       {P(5, C::kUnknownOutsideMessageArea, {"FileArea"})}},
+      {"a file area's keyword", MsgWith("  Download /"),
+       {P(4, C::kUnknownInMessageArea, {"Download"})}},
+      {"an unknown keyword", MsgWith("  Colour 3"), {P(4, C::kUnknownInMessageArea, {"Colour"})}},
+      // Divisions: one still open at the end is no error.
+      {"a division", "MsgDivisionBegin local Normal local.bbs Local areas\n" + GoodMsg("A") +
+                         "MsgDivisionEnd whatever\n",
+       {}},
+      {"a division open at the end", "MsgDivisionBegin local\nMsgDivisionBegin more\n" +
+                                         GoodMsg("A"),
+       {}},
+      {"a division end alone", "MsgDivisionEnd\n" + GoodMsg("A"), {P(1, C::kDivisionEndAlone)}},
+      {"a file division", GoodMsg("A") + "FileDivisionBegin D\n",
+       {P(5, C::kUnknownOutsideMessageArea, {"FileDivisionBegin"})}},
+      // Names as for file areas: by the full name, division included.
+      {"a point in a name", GoodMsg("A.B"), {P(1, C::kNamePoint)}},
+      {"a name of 64", GoodMsg(std::string(64, 'n')), {P(1, C::kNameLong)}},
+      {"a name used again", GoodMsg("A") + GoodMsg("a"), {P(5, C::kNameUsedBefore, {"1"})}},
+      {"one name in two divisions", "MsgDivisionBegin d1\n" + GoodMsg("A") +
+                                        "MsgDivisionEnd\nMsgDivisionBegin d2\n" + GoodMsg("A"),
+       {}},
+      {"one name twice in a division", "MsgDivisionBegin d1\n" + GoodMsg("A") + GoodMsg("A"),
+       {P(6, C::kNameUsedBefore, {"2"})}},
+      {"a division prefix and a name of 120",
+       "MsgDivisionBegin " + std::string(60, 'D') + "\n" + GoodMsg(std::string(59, 'n')),
+       {P(2, C::kDivisionNameLong, {"120"})}},
+      // The lines a message area needs.
+      {"no Path line", Msg("  ACS Normal\n"), {P(1, C::kMissingLine)}},
+      {"no ACS line", Msg("  Path msg/a\n"), {W(1, C::kMissingLine)}},
+      {"no line at all", Msg(""), {W(1, C::kMissingLine), P(1, C::kMissingLine)}},
+      {"ACS alone", Msg("  ACS\n  Path msg/a\n"), {W(2, C::kEmptyValue)}},
+      {"ACS and blanks behind it", Msg("  ACS Normal \n  Path msg/a\n"),
+       {P(2, C::kValueTrailingBlanks)}},
+      {"an unknown access level", Msg("  ACS Nomral\n  Path msg/a\n"),
+       {W(2, C::kAccessUnknown, {"Nomral"})}},
+      // Barricade, MenuName and Override as for file areas.
+      {"Barricade of one word", MsgWith("  Barricade MSG"), {P(4, C::kTooFewWords, {"2"})}},
+      {"MenuName of three words", MsgWith("  MenuName MESSAGE MYMSG x"),
+       {W(4, C::kWordsIgnored, {"2", "x"})}},
+      {"Override of a menu", MsgWith("  Override MESSAGE"),
+       {P(4, C::kOverrideMissing, {"access level"})}},
+      {"an unknown option", MsgWith("  Override MESSAGE msg_areas Sysop"),
+       {P(4, C::kOverrideOption, {"msg_areas"})}},
+      {"Application", MsgWith("  Application x;y"), {}},
+  });
+}
+
+TEST_F(MessageCheckTest, PathsOfEitherFormat) {
+  std::string dos = "C:" + dir_.path() + "/msg/a";
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  ExpectMessageFindings({
+      // Without a usable path the area is absent.
+      {"Path alone", Msg("  ACS Normal\n  Path\n"), {P(3, C::kEmptyValue)}},
+      {"Path and blanks", Msg("  ACS Normal\n  Path \t \n"), {P(3, C::kEmptyValue)}},
+      {"Path and a comment", Msg("  ACS Normal\n  Path ; none\n"), {P(3, C::kEmptyValue)}},
+      {"a path of no letter or digit", Msg("  ACS Normal\n  Path /./\n"),
+       {P(3, C::kPathNoName)}},
+      {"of a *.MSG area", Msg("  ACS Normal\n  Style *.MSG\n  Path /\n"),
+       {P(4, C::kPathNoName)}},
+      // Either format: a drive letter and no backslash, a tab kept.
+      {"a drive and slashes", Msg("  ACS Normal\n  Path C:msg/a\n"), {P(3, C::kDriveLetter)}},
+      {"a drive and slashes in a *.MSG area", Msg("  ACS Normal\n  Style *.MSG\n  Path C:/msg\n"),
+       {P(4, C::kDriveLetter)}},
+      {"a tab behind it", Msg("  ACS Normal\n  Path msg/a\t \n"), {P(3, C::kPathTab)}},
+      {"blanks behind it", Msg("  ACS Normal\n  Path msg/a  \n"), {}},
+      // Squish: the directory of its base, with backslashes converted.
+      {"a base in MAXDIR", Msg("  ACS Normal\n  Path general\n"), {}},
+      {"one trailing slash", Msg("  ACS Normal\n  Path msg/a/\n"), {}},
+      {"backslashes", Msg("  ACS Normal\n  Path msg\\a\n"), {}},
+      {"a drive and backslashes", Msg("  ACS Normal\n  Path " + dos + "\n"), {}},
+      {"a directory not there", Msg("  ACS Normal\n  Path none/a\n"),
+       {W(3, C::kDirectoryMissing, {Missing("none/")})}},
+      {"two trailing slashes", Msg("  ACS Normal\n  Path msg/b//\n"),
+       {P(3, C::kSquishDoubleSlash), W(3, C::kDirectoryMissing, {Missing("msg/b/")})}},
+      // *.MSG: the directory itself, without backslashes.
+      {"a *.MSG directory", Msg("  ACS Normal\n  Style *.MSG\n  Path msg\n"), {}},
+      {"a *.MSG directory not there", Msg("  ACS Normal\n  Style Sdm\n  Path msg/none/\n"),
+       {W(4, C::kDirectoryMissing, {Missing("msg/none/")})}},
+      {"a *.MSG path with a backslash", Msg("  ACS Normal\n  Style *.MSG\n  Path msg\\d4\\\n"),
+       {P(4, C::kMsgPathBackslash)}},
+      {"a drive and backslashes in a *.MSG area",
+       Msg("  ACS Normal\n  Style *.MSG\n  Path " + dos + "\n"), {P(4, C::kMsgPathBackslash)}},
+      // The format is the area's, whichever line gives it; the last Path
+      // counts, found when the area ends.
+      {"the format after the path", Msg("  ACS Normal\n  Path msg\\d4\n  Style Sdm\n  Desc x\n"),
+       {P(3, C::kMsgPathBackslash)}},
+      {"the format after the path, found at the End",
+       "MsgArea A\n  ACS Normal\n  Path msg\\d4\n  Style Sdm\n  Colour 3\nEnd\n",
+       {P(5, C::kUnknownInMessageArea, {"Colour"}), P(3, C::kMsgPathBackslash)}},
+      {"the format after the path, an area without End",
+       "MsgArea A\n  ACS Normal\n  Path none/a\n  Style Squish\n",
+       {P(1, C::kNoEnd), W(3, C::kDirectoryMissing, {Missing("none/")})}},
+      {"the last path", Msg("  ACS Normal\n  Path msg\\d4\n  Style *.MSG\n  Path msg\n"), {}},
+  });
+}
+
+TEST_F(MessageCheckTest, StyleWordsAddUpOverTheArea) {
+  std::string fifteen;
+  for (int i = 0; i < 15; ++i) fifteen += " pvt";
+  ExpectMessageFindings({
+      {"words in any case and either spelling",
+       MsgWith("  Style squish PRIVATE public echomail HighBit Anonymous\n  Tag T"), {}},
+      {"Style alone", MsgWith("  Style"), {}},
+      {"an unknown word", MsgWith("  Style Pvt Colour Pub"),
+       {P(4, C::kUnknownWord, {"Colour"})}},
+      {"words joined", MsgWith("  Style Pvt,Echo"), {P(4, C::kUnknownWord, {"Pvt,Echo"})}},
+      {"a word cut by a comment", MsgWith("  Style Pvt;Echo"),
+       {P(4, C::kCommentCharacter, {";"})}},
+      {"words past the fifteenth", MsgWith("  Style" + fifteen + " Colour  Echo"),
+       {W(4, C::kWordsIgnored, {"15", "Colour  Echo"})}},
+      // Audit and Attach are for Squish only.
+      {"Audit and Attach in Squish", MsgWith("  Style Audit Attach"), {}},
+      {"Audit in a *.MSG area", MsgWith("  Style *.MSG Audit"),
+       {P(4, C::kStyleNotForMsg, {"Audit"})}},
+      {"Audit and Attach before the format",
+       MsgWith("  Style Attach\n  Style Audit Attach\n  Style *.MSG"),
+       {P(4, C::kStyleNotForMsg, {"Attach"}), P(5, C::kStyleNotForMsg, {"Audit"})}},
+      // Of two formats the last wins.
+      {"both formats", MsgWith("  Style *.MSG\n  Style Squish"),
+       {W(1, C::kFormatTwice, {"Squish"})}},
+      {"both formats on a line", Msg("  ACS Normal\n  Style Squish Sdm\n  Path msg\n"),
+       {W(1, C::kFormatTwice, {"*.MSG"})}},
+      {"one format twice", MsgWith("  Style *.MSG\n  Style Sdm\n  Path msg"), {}},
+      // Net, Echo and Conf together are none of them.
+      {"Net and Echo", MsgWith("  Style Net\n  Style EchoMail"),
+       {W(1, C::kNetEchoConf, {"Net and Echo"})}},
+      {"all three", MsgWith("  Style Conference Matrix Echo\n  Tag T"),
+       {W(1, C::kNetEchoConf, {"Net, Echo and Conf"})}},
+      // An echomail area needs its tag.
+      {"Echo without a Tag", MsgWith("  Style Echo"), {W(1, C::kEchoWithoutTag)}},
+      {"Echo and an empty Tag", MsgWith("  Tag T\n  Style Echo\n  Tag"),
+       {W(1, C::kEchoWithoutTag)}},
+      {"the Tag before Echo", MsgWith("  Tag T\n  Style Pvt\n  Style Echo"), {}},
+      {"a Tag without Echo", MsgWith("  Tag T"), {}},
+      // What comes together is found at the header, what depends on the
+      // format at its line.
+      {"together", MsgWith("  Style Echo *.MSG Attach Net\n  Style Squish"),
+       {W(1, C::kFormatTwice, {"Squish"}), W(1, C::kNetEchoConf, {"Net and Echo"})}},
+      {"a Squish path and Audit in a *.MSG area",
+       Msg("  ACS Normal\n  Path msg/b//\n  Style Audit *.MSG Echo\n"),
+       {W(1, C::kEchoWithoutTag), W(3, C::kDirectoryMissing, {Missing("msg/b//")}),
+        P(4, C::kStyleNotForMsg, {"Audit"})}},
+  });
+}
+
+TEST_F(MessageCheckTest, TheOtherKeywordsOfAMessageArea) {
+  ExpectMessageFindings({
+      // Tag: one word of less than 64, blanks kept.
+      {"a tag of 63", MsgWith("  Tag " + std::string(63, 't')), {}},
+      {"a tag of 64", MsgWith("  Tag " + std::string(64, 't')),
+       {P(4, C::kTagLong, {"64"})}},
+      {"a tag of 62 and two blanks", MsgWith("  Tag " + std::string(62, 't') + "  "),
+       {P(4, C::kTagBlank), P(4, C::kTagLong, {"64"})}},
+      {"a tag of two words", MsgWith("  Tag MY TAG"), {P(4, C::kTagBlank)}},
+      {"a tag and blanks", MsgWith("  Tag MYTAG \t"), {P(4, C::kTagBlank)}},
+      {"a tag, a blank and a comment", MsgWith("  Tag MYTAG ; the tag"), {P(4, C::kTagBlank)}},
+      {"Tag alone", MsgWith("  Tag"), {}},
+      // Origin: two addresses, then a text.
+      {"an Origin", MsgWith("  Origin 1:249/106 2:5020/1.10@fidonet Home of Maximus"), {}},
+      {"an Origin keeping the addresses", MsgWith("  Origin . . Home"), {}},
+      {"Origin alone", MsgWith("  Origin"),
+       {W(4, C::kOriginAddressMissing, {"primary"}), W(4, C::kOriginAddressMissing, {"seen-by"}),
+        W(4, C::kOriginNoText)}},
+      {"two addresses only", MsgWith("  Origin . . "), {W(4, C::kOriginNoText)}},
+      {"one address", MsgWith("  Origin 1:2/3"),
+       {W(4, C::kOriginAddressMissing, {"seen-by"}), W(4, C::kOriginNoText)}},
+      {"no address", MsgWith("  Origin Home of Maximus"),
+       {W(4, C::kOriginAddress, {"primary", "Home"}), W(4, C::kOriginAddress, {"seen-by", "of"})}},
+      {"a short address", MsgWith("  Origin 1:2/3 2/3 Home"),
+       {W(4, C::kOriginAddress, {"seen-by", "2/3"})}},
+      // Renum Max N and Renum Days N, N from 0 to 65535.
+      {"Renum Max and Days", MsgWith("  Renum Max 65535\n  renum DAYS 0 % none"), {}},
+      {"Renum Max past 16 bits", MsgWith("  Renum Max 70000"),
+       {P(4, C::kRenumNumber, {"70000", "4464"})}},
+      {"Renum Days below 0", MsgWith("  Renum Days -5"),
+       {P(4, C::kRenumNumber, {"-5", "65531"})}},
+      {"Renum Max without a number", MsgWith("  Renum Max"),
+       {P(4, C::kRenumNumber, {"", "0"})}},
+      {"Renum Max and a word", MsgWith("  Renum Max many"),
+       {P(4, C::kRenumNumber, {"many", "0"})}},
+      {"Renum Max and two numbers", MsgWith("  Renum Max 5 6"),
+       {P(4, C::kRenumNumber, {"5 6", "5"})}},
+      {"Renum and a number", MsgWith("  Renum 5"), {P(4, C::kRenumForm)}},
+      {"Renum Skip", MsgWith("  Renum Skip 5"), {P(4, C::kRenumForm)}},
+      {"Renum alone", MsgWith("  Renum"), {P(4, C::kRenumForm)}},
+      // Owner: at most 4 characters, its trailing blanks counted.
+      {"an owner of 4", MsgWith("  Owner ABCD"), {}},
+      {"an owner of 3 and a blank", MsgWith("  Owner ABC "), {}},
+      {"an owner of 5", MsgWith("  Owner ABCDE"), {P(4, C::kOwnerLong)}},
+      {"an owner of 3 and two blanks", MsgWith("  Owner ABC  ; me"), {P(4, C::kOwnerLong)}},
+      {"Owner alone", MsgWith("  Owner"), {}},
+      // AttachPath: stored as typed; empty, Maximus uses "/".
+      {"an attach path", MsgWith("  AttachPath /no-such-dir-varnock/"), {}},
+      {"AttachPath alone", MsgWith("  AttachPath"), {W(4, C::kAttachPathEmpty)}},
+      {"AttachPath and blanks", MsgWith("  AttachPath  "), {W(4, C::kAttachPathEmpty)}},
+      // A description as for file areas.
+      {"a description cut by a comment", MsgWith("  Desc 100% sure"),
+       {P(4, C::kCommentCharacter, {"%"})}},
+  });
+}
+
+TEST_F(MessageCheckTest, TheBytesOfAMessageAreaFile) {
+  const auto glued = [](const std::string& block) { return block.substr(0, block.size() - 1); };
+  ExpectMessageFindings({
+      {"CR LF", "MsgArea A\r\n  ACS Normal\r\n  Path msg/a\r\nEnd MsgArea\r\n",
+       {P(1, C::kCrLf)}},
+      {"a long line", MsgWith("  Desc " + std::string(113, 'd')), {P(4, C::kLongLine, {"120"})}},
+      {"a NUL", MsgWith("  Desc x" + kNul + "y"), {P(4, C::kNul)}},
+      {"Ctrl-Z glued to the last End", glued(GoodMsg("A")) + kZ, {}},
+      {"Ctrl-Z before a header", GoodMsg("A") + kZ + GoodMsg("B") + GoodMsg("B"),
+       {P(5, C::kCtrlZBeforeHeader)}},
+      {"Ctrl-Z in a keyword", GoodMsg("A") + kZ + "Colour\n",
+       {P(5, C::kCtrlZKeyword, {"Colour"})}},
+      {"Ctrl-Z glued to a division end", "MsgDivisionBegin D\n" + GoodMsg("A") +
+                                             "MsgDivisionEnd" + kZ + "\n",
+       {P(6, C::kCtrlZKeywordDivisionOpen, {"MsgDivisionEnd"})}},
+      // A byte-order mark hides the first header; the next tells the kind.
+      {"a byte-order mark", kBom + GoodMsg("A") + Msg("  Colour 3\n"),
+       {P(1, C::kByteOrderMark), P(6, C::kUnknownInMessageArea, {"Colour"}),
+        W(5, C::kMissingLine), P(5, C::kMissingLine)}},
+      {"comments and blanks", "% MSGAREA.CTL\n; MsgArea X\n* x\n\n" + GoodMsg("A") +
+                                  "  % indented\n",
+       {}},
+  });
+}
+
+// A file is checked by the kind of its first header or division line when
+// asked so; before that line it reads as file areas.
+TEST_F(MessageCheckTest, TheFirstBlockTellsTheKindOfAFile) {
+  struct Case {
+    std::string fault;
+    std::string text;
+    Findings findings;  // by its first block, in Maximus 3
+  };
+  const auto message = [](Seen seen) {
+    seen.area_kind = AreaKind::kMessage;
+    return seen;
+  };
+  const std::vector<Case> cases = {
+      {"file areas", Good3("A") + "  Colour 3\n",
+       {P(6, C::kUnknownOutsideArea, {"Colour"})}},
+      {"a file division first", "FileDivisionBegin D\n" + GoodMsg("A"),
+       {P(2, C::kUnknownOutsideArea, {"MsgArea"}), P(3, C::kUnknownOutsideArea, {"ACS"}),
+        P(4, C::kUnknownOutsideArea, {"Path"}), P(5, C::kEndOutsideArea),
+        P(1, C::kDivisionOpen)}},
+      {"an unknown line first", "Colour 3\n" + GoodMsg("A") + "Colour 3\n",
+       {P(1, C::kUnknownOutsideArea, {"Colour"}),
+        message(P(6, C::kUnknownOutsideMessageArea, {"Colour"}))}},
+      {"a message division first", "MsgDivisionBegin D\n" + Good3("A"),
+       {message(P(2, C::kUnknownOutsideMessageArea, {"FileArea"})),
+        message(P(3, C::kUnknownOutsideMessageArea, {"ACS"})),
+        message(P(4, C::kUnknownOutsideMessageArea, {"Download"})),
+        message(P(5, C::kUnknownOutsideMessageArea, {"Upload"})),
+        message(P(6, C::kEndOutsideArea))}},
+  };
+  for (const Case& c : cases) {
+    for (const size_t buffer_size : {size_t{3}, kWhole}) {
+      SCOPED_TRACE(c.fault + ", buffer " + std::to_string(buffer_size));
+      EXPECT_EQ(Check(c.text, 3, buffer_size, std::nullopt), c.findings);
+    }
+  }
+  // A file of message areas checked as file areas.
+  EXPECT_EQ(Check(GoodMsg("A"), 3, kWhole, AreaKind::kFile),
+            (Findings{P(1, C::kUnknownOutsideArea, {"MsgArea"}),
+                      P(2, C::kUnknownOutsideArea, {"ACS"}),
+                      P(3, C::kUnknownOutsideArea, {"Path"}), P(4, C::kEndOutsideArea)}));
+  // For Maximus 2 too: a file of file areas stays one.
+  EXPECT_EQ(Check(Good2("A") + kZ + "\n" + GoodMsg("B"), 2, kWhole, std::nullopt),
+            (Findings{P(6, C::kMaximus2Stops, {"4"})}));
+  // Read as Maximus 2 until its first header, Maximus 2 stops at a Ctrl-Z
+  // before it; a file of message areas is read as Maximus 3 throughout.
+  const std::string ctrl_z_first = "; old " + kZ + "\n" + MsgWith("  Colour 3");
+  EXPECT_EQ(Check(ctrl_z_first, 2, kWhole, std::nullopt),
+            (Findings{P(1, C::kMaximus2Stops, {"5"})}));
+  Seen unknown = P(5, C::kUnknownInMessageArea, {"Colour"});
+  unknown.area_kind = AreaKind::kMessage;
+  EXPECT_EQ(Check(ctrl_z_first, 2, kWhole, AreaKind::kMessage), Findings{unknown});
+}
+
+// The shape of Maximus's own sample MSGAREA.CTL: divisions, Squish and
+// *.MSG areas, tags, origins and limits.
+TEST_F(MessageCheckTest, ASampleFileReadsCleanly) {
+  ASSERT_EQ(mkdir(dir_.Path("msg/net").c_str(), 0755), 0);
+  const std::string sample =
+      "% MSGAREA.CTL: the message areas of the system\n"
+      "%\n"
+      "% Each area: MsgArea NAME, its lines, End MsgArea.\n"
+      "\n"
+      "MsgDivisionBegin local Transient local.bbs Areas of this system\n"
+      "\n"
+      "MsgArea 1\n"
+      "        ACS             Transient\n"
+      "        Desc            Comments to the sysop\n"
+      "        Style           Squish Pvt Loc\n"
+      "        Path            msg/1\n"
+      "        Renum Max       200\n"
+      "End MsgArea\n"
+      "\n"
+      "MsgArea 2\n"
+      "        ACS             Normal\n"
+      "        Desc            General chat\n"
+      "        Style           Squish Pub Loc Audit\n"
+      "        Path            msg/2\n"
+      "        Renum Days      60\n"
+      "        Renum Max       500\n"
+      "End MsgArea\n"
+      "\n"
+      "MsgDivisionEnd\n"
+      "\n"
+      "MsgDivisionBegin fido Normal fido.bbs FidoNet mail and echoes\n"
+      "\n"
+      "MsgArea net\n"
+      "        ACS             Sysop\n"
+      "        Desc            NetMail\n"
+      "        Style           *.MSG Pvt Net HiBit\n"
+      "        Path            msg/net/\n"
+      "        Origin          1:249/106 1:249/106 The Maximus BBS\n"
+      "        AttachPath      msg/attach/\n"
+      "End MsgArea\n"
+      "\n"
+      "MsgArea tub\n"
+      "        ACS             Normal\n"
+      "        Desc            Tub echo\n"
+      "        Style           Squish Pub Echo\n"
+      "        Path            msg/tub\n"
+      "        Tag             TUB\n"
+      "        Origin          . . The Maximus BBS\n"
+      "        Renum Max       1000\n"
+      "        Owner           ME\n"
+      "End MsgArea\n"
+      "\n"
+      "MsgDivisionEnd\n";
+  for (const std::optional<AreaKind> kind :
+       {std::optional<AreaKind>(AreaKind::kMessage), std::optional<AreaKind>()}) {
+    for (const int maxver : {3, 2}) {
+      EXPECT_EQ(Check(sample, maxver, kWhole, kind), Findings{});
+    }
+  }
+  // The same as a stream of small reads.
+  EXPECT_EQ(Check(sample, 3, 5, std::nullopt), Findings{});
+}
+
+TEST_F(MessageCheckTest, EachDirectoryIsLookedUpOnce) {
+  const std::string text = Msg("  Path none/a\n") + Msg("  Path none/b\n") +
+                           Msg("  Style *.MSG\n  Path none\n") + Msg("  Path x/a\n");
+  WarningContext context(ControlFileOf(ConfigFor(3)));
+  long missing = 0;
+  CheckControlFile(ReadFromString(text), context, AreaKind::kMessage,
+                   [&](const Finding& finding) { missing += finding.code == C::kDirectoryMissing; });
+  EXPECT_EQ(missing, 4);
+  EXPECT_EQ(context.lookups, 3);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ ln -s VARNOCK.CFG 'my cfg'
   printf 'Area STAR*\r\nEnd Area\r\nArea $HOME\r\nEnd Area\r\nArea B\\S\r\nEnd Area\r\n'
   printf 'FileDivisionBegin DIV  A division\r\nArea GR\xc3\x9c\xc3\x9fE\r\nEnd Area\r\nFileDivisionEnd\r\n'
 } >FILEAREA.CTL
+printf 'MsgArea ECHO:NET\nEnd MsgArea\nMsgArea ECHO*\nEnd MsgArea\nMsgArea LOCAL\nEnd MsgArea\n' >MSGAREA.CTL
+printf 'MAXDIR=%s\\\r\nMAXVER=3\r\n' "$tmp/bbs" >THREE.CFG
 touch 'my file*.ctl'
 mkdir sub
 
@@ -58,13 +60,21 @@ check() {
 
 # The commands and options.
 check 'varnock s' 's' 'set'
-check 'varnock ' '' add list check set remove areas
+check 'varnock ' '' add list check set remove areas msg
 check 'varnock --v' '--v' '--version'
 check 'varnock list --co' '--co' --colour --color --config
 check 'varnock set X --d' '--d' --desc --download --dry-run
 check 'varnock list --colour=a' 'a' always auto
 check 'varnock list --colour n' 'n' never
 check 'varnock bogus --' '--'
+check 'varnock msg ' '' add list check set remove areas
+check 'varnock msg s' 's' set
+check 'varnock msg -' '-' --help
+check 'varnock msg set X --r' '--r' --renum-max --renum-days
+check 'varnock msg add --name A --p' '--p' --path
+check 'varnock msg list --co' '--co' --colour --color --config
+check 'varnock msg bogus --' '--'
+check 'varnock areas --j' '--j' --json
 
 # Area names, from the settings the line names, quoted as they go in.
 cfg='--config VARNOCK.CFG'
@@ -87,28 +97,54 @@ check "varnock set $cfg --desc S" 'S'
 check "varnock list $cfg S" 'S'
 check "varnock set --config missing.cfg S" 'S'
 
+# Message area names, from `varnock msg areas` with the settings given.
+check "varnock msg set --config THREE.CFG E" 'E' 'ECHO:NET' 'ECHO\*'
+check "varnock msg remove --config=THREE.CFG 'L" 'L' 'LOCAL'
+check "varnock msg set --file MSGAREA.CTL --config THREE.CFG E" 'E' 'ECHO:NET' 'ECHO\*'
+# MAXVER 2: msg areas refuses, so there is no name to offer.
+check "varnock msg set --config VARNOCK.CFG E" 'E'
+check "varnock msg check --config THREE.CFG E" 'E'
+
+# The words of a Style line, one after another in one value.
+check 'varnock msg add --style Sq' 'Sq' 'Squish'
+check "varnock msg add --style 'Squish E" 'Squish E' 'Squish Echo'
+check 'varnock msg set X --style=Squish\ Pu' 'Squish\ Pu' 'Squish\ Pub'
+check "varnock msg set X --style '*" '*' '*.MSG'
+
 # Files.
 check 'varnock check F' 'F' 'FILEAREA.CTL'
 check 'varnock check m' 'm' 'my\ file\*.ctl' 'my\ cfg'
 check 'varnock check s' 's' 'sub/'
 check 'varnock add --download s' 's' 'sub/'
-check 'varnock check -' '-' --strict --config --help
+check 'varnock check -' '-' --strict --config --file --help
+check 'varnock list s' 's' 'sub/'
+check 'varnock areas F' 'F' 'FILEAREA.CTL'
+check 'varnock msg areas M' 'M' 'MSGAREA.CTL'
+check 'varnock msg check -' '-' --strict --config --file --help
+check 'varnock msg add --path s' 's' 'sub/'
+check 'varnock list --file F' 'F' 'FILEAREA.CTL'
 
-# The lists hold every command that --help describes and every option of
-# each one's usage line.
+# The lists hold every command that --help describes (those after "msg"
+# too) and every option of each one's usage line.
 commands=$(varnock --help | sed -n 's/^  varnock \([a-z][a-z]*\).*/\1/p' | sort -u)
 if [[ $commands != "$(printf '%s\n' "${_varnock_commands[@]}" | sort)" ]]; then
   printf 'FAIL: --help describes the commands: %s\n' "$(echo $commands)"
   failures=$((failures + 1))
 fi
-for command in $commands; do
-  for option in $(varnock "$command" --help | grep -o -- '--[a-z-]*' | sort -u); do
+msg_commands=$(varnock --help | sed -n 's/^  varnock msg \([a-z][a-z]*\).*/\1/p' | sort -u)
+if [[ $msg_commands != "$(printf '%s\n' "${_varnock_msg_commands[@]}" | sort)" ]]; then
+  printf 'FAIL: --help describes the msg commands: %s\n' "$(echo $msg_commands)"
+  failures=$((failures + 1))
+fi
+while read -r command; do
+  # shellcheck disable=SC2086
+  for option in $(varnock $command --help | grep -o -- '--[a-z-]*' | sort -u); do
     if [[ " ${_varnock_options[$command]-} " != *" $option "* ]]; then
       printf 'FAIL: %s takes %s, which the completion does not offer\n' "$command" "$option"
       failures=$((failures + 1))
     fi
   done
-done
+done < <(printf '%s\n' $commands; printf 'msg %s\n' $msg_commands)
 
 # --config and --file go on to `varnock areas` as they were given.
 varnock() { printf '%s\n' "$@" >"$tmp/args"; }
@@ -116,6 +152,12 @@ check "varnock set --file 'a b' --config=c.cfg x" 'x'
 expected=$(printf '%s\n' areas --file 'a b' --config c.cfg)
 if [[ $(<"$tmp/args") != "$expected" ]]; then
   printf 'FAIL: varnock areas was run as: %s\n' "$(<"$tmp/args")"
+  failures=$((failures + 1))
+fi
+check "varnock msg remove --config=c.cfg x" 'x'
+expected=$(printf '%s\n' msg areas --config c.cfg)
+if [[ $(<"$tmp/args") != "$expected" ]]; then
+  printf 'FAIL: varnock msg areas was run as: %s\n' "$(<"$tmp/args")"
   failures=$((failures + 1))
 fi
 unset -f varnock

@@ -45,9 +45,9 @@ TEST_F(LoadConfigTest, WholeFiles) {
       {"every key",
        "MAXDIR=D:\\BBS\\\r\nMAXVER=3\r\nFILECTL=areas.ctl\r\nCONTSPEED=3E4\r\nMORE=N\r\n"
        "COLOUR1=1\r\nCOLOUR2=2\r\nCOLOUR3=3\r\nCOLOUR4=4\r\nCOLOUR5=5\r\nCOLOUR6=6\r\n"
-       "COLOUR7=15\r\n",
+       "COLOUR7=15\r\nMSGCTL=echo.ctl\r\n",
        [](Config& c) {
-         c = {"D:\\BBS\\", 3, "AREAS.CTL", 30000, 0, 1, 2, 3, 4, 5, 6, 15};
+         c = {"D:\\BBS\\", 3, "AREAS.CTL", 30000, 0, 1, 2, 3, 4, 5, 6, 15, "ECHO.CTL"};
        }},
       {"lower case", "maxdir=d:\\bbs\r\nfilectl=Areas.Ctl",
        [](Config& c) {
@@ -193,6 +193,10 @@ TEST(ApplyConfigLine, ValuesAndTheirBounds) {
       {"COLOUR5=3", [](Config& c) { c.COLOUR5 = 3; }},
       {"FILECTL=", unchanged},
       {"FILECTL=\tAREAS.CTL\t", [](Config& c) { c.FILECTL = "\tAREAS.CTL\t"; }},
+      {"MSGCTL=", unchanged},
+      {"msgctl=Echo.Ctl", [](Config& c) { c.MSGCTL = "ECHO.CTL"; }},
+      {"  MSGCTL=\tMSG\\AREAS.CTL ", [](Config& c) { c.MSGCTL = "\tMSG\\AREAS.CTL"; }},
+      {"MSGCTL =ECHO.CTL", unchanged},
       {"MAXDIR=/var/max", [](Config& c) { c.MAXDIR = "/VAR/MAX\\"; }},
       {"MAXDIR=\\", [](Config& c) { c.MAXDIR = "\\"; }},
   };

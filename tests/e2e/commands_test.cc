@@ -190,10 +190,13 @@ TEST_F(CommandsTest, MissingSettingsAreSaidInOneLineAndTouchNoFile) {
   if (fs::exists("/MAX") || fs::exists("/max")) GTEST_SKIP() << "this machine has a /MAX";
   // An empty VARNOCK.CFG, which the full-screen program's probe would delete.
   bbs_.WriteFile("VARNOCK.CFG", "");
+  // The message areas' commands read C:\MAX\MSGAREA.CTL, as Maximus 3's.
   const std::vector<std::vector<std::string>> commands = {
-      {"list"}, {"check"}, AddArgs({"FILES", "Normal", "x", download_, upload_})};
+      {"list"}, {"check"}, AddArgs({"FILES", "Normal", "x", download_, upload_}),
+      {"msg", "list"}, {"msg", "areas"}};
   for (const std::vector<std::string>& command : commands) {
-    SCOPED_TRACE(command[0]);
+    SCOPED_TRACE(command[0] + " " + command.back());
+    const std::string control = command[0] == "msg" ? "MSGAREA.CTL" : "FILEAREA.CTL";
     SpawnOptions options = bbs_.Options(VARNOCK_BINARY, command);
     options.env.erase(std::remove_if(options.env.begin(), options.env.end(),
                                      [](const std::string& e) { return e.starts_with("VCFG="); }),
@@ -202,7 +205,7 @@ TEST_F(CommandsTest, MissingSettingsAreSaidInOneLineAndTouchNoFile) {
     // The built-in settings name C:\MAX\FILEAREA.CTL, which is not there.
     EXPECT_EQ(result.err,
               "varnock: no usable configuration file Varnock.Cfg; using the built-in settings\n"
-              "varnock: /MAX/FILEAREA.CTL: Path not found\n");
+              "varnock: /MAX/" + control + ": Path not found\n");
     EXPECT_EQ(result.status.code, 76);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(bbs_.ReadFile("VARNOCK.CFG"), "");
@@ -234,7 +237,7 @@ TEST_F(CommandsTest, WrongUsageNamesTheOption) {
       {{"add", "--dry-run=yes"}, "varnock add: option '--dry-run' takes no value"},
       {{"add", "-n", "A"}, "varnock add: unknown option '-n'"},
       {{"add", "--", "--name", "A"}, "varnock add: unexpected argument '--name'"},
-      {{"list", "-"}, "varnock list: unexpected argument '-'"},
+      {{"list", "-", "-"}, "varnock list: unexpected argument '-'"},
       {{"list", "--colour=sometimes"}, "varnock list: option '--colour' takes auto, always or never"},
   };
   for (const Case& c : cases) {

@@ -174,7 +174,7 @@ TEST_F(EditCommandsTest, WrongUsageIsStatusTwo) {
       {{"set", "A", "--desc"}, "varnock set: option '--desc' needs a value"},
       {{"remove"}, "varnock remove: missing area NAME"},
       {{"remove", "A", "--force"}, "varnock remove: unknown option '--force'"},
-      {{"areas", "A"}, "varnock areas: unexpected argument 'A'"},
+      {{"areas", "A", "B"}, "varnock areas: unexpected argument 'B'"},
   };
   const std::string before = "Area A\r\nEnd Area\r\n";
   bbs_.WriteFile(kControlFile, before);

@@ -147,7 +147,11 @@ TEST_F(ScriptMessagesTest, ANamedSettingsFileThatIsNotThereIsAnError) {
   const std::string before = "Area OLD\r\nEnd Area\r\n";
   std::vector<std::string> dry_run = AddArgs();
   dry_run.push_back("--dry-run");
-  const std::vector<std::vector<std::string>> commands = {AddArgs(), dry_run, {"list"}, {"check"}};
+  // The control file named on the command line too: the settings named
+  // must still be there.
+  const std::vector<std::vector<std::string>> commands = {
+      AddArgs(), dry_run, {"list"}, {"check"}, {"areas", "--file", std::string(kControlFile)},
+      {"msg", "list"}};
   for (const std::vector<std::string>& command : commands) {
     for (const NamedSettingsCase& c : cases) {
       SCOPED_TRACE(command.back() + ", " + c.name);

@@ -13,7 +13,7 @@ inline void PrintTo(const Config& c, std::ostream* os) {
   *os << "{MAXDIR \"" << c.MAXDIR << "\", MAXVER " << c.MAXVER << ", FILECTL \"" << c.FILECTL
       << "\", CONTSPEED " << c.CONTSPEED << ", MORE " << c.MORE << ", COLOUR " << c.COLOUR1
       << ' ' << c.COLOUR2 << ' ' << c.COLOUR3 << ' ' << c.COLOUR4 << ' ' << c.COLOUR5 << ' '
-      << c.COLOUR6 << ' ' << c.COLOUR7 << '}';
+      << c.COLOUR6 << ' ' << c.COLOUR7 << ", MSGCTL \"" << c.MSGCTL << "\"}";
 }
 
 // The settings without a configuration file.
@@ -31,6 +31,7 @@ inline Config NoFileConfig() {
   config.COLOUR5 = 13;
   config.COLOUR6 = 14;
   config.COLOUR7 = 7;
+  config.MSGCTL = "MSGAREA.CTL";
   return config;
 }
 
