@@ -86,9 +86,9 @@ void ExplainOpenFailure(FatalError& error, const std::string& path) {
 
 // The control file opened for the change; a missing file is an error,
 // and a file without write permission says so.
-std::unique_ptr<ControlSession> OpenSession(const ControlFile& control) {
+std::unique_ptr<ControlSession> OpenSession(const ControlFile& control, std::string_view name) {
   try {
-    auto session = std::make_unique<ControlSession>(control, LockedFile::Create::kNever);
+    auto session = std::make_unique<ControlSession>(control, LockedFile::Create::kNever, name);
     if (!session->file().exists()) {
       throw FatalError(error::kFileNotFound).set_path(session->file().host_path());
     }
@@ -259,7 +259,7 @@ int Set(const Command& command, const ParsedArgs& args, std::ostream& err) {
   if (status != 0) return status;
   const std::optional<Target> target = TargetOf(command, args, err, status);
   if (!target) return status;
-  const std::unique_ptr<ControlSession> opened = OpenSession(target->control);
+  const std::unique_ptr<ControlSession> opened = OpenSession(target->control, args.operands[0]);
   ControlSession& session = *opened;
   const EditPlan plan = session.PlanSet(args.operands[0], changes);
   if (plan.block == nullptr) return Refuse(err, session.file().host_path(), plan.refusal);
@@ -283,7 +283,7 @@ int Remove(const Command& command, const ParsedArgs& args, std::ostream& err) {
   int status = 0;
   const std::optional<Target> target = TargetOf(command, args, err, status);
   if (!target) return status;
-  const std::unique_ptr<ControlSession> opened = OpenSession(target->control);
+  const std::unique_ptr<ControlSession> opened = OpenSession(target->control, args.operands[0]);
   ControlSession& session = *opened;
   const EditPlan plan = session.PlanRemove(args.operands[0]);
   if (plan.block == nullptr) return Refuse(err, session.file().host_path(), plan.refusal);

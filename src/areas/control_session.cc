@@ -18,20 +18,55 @@ LineEnd WritableLineEnd(LineEnd found, Dialect dialect) {
   return dialect == Dialect::kMaximus3 && found == LineEnd::kCr ? LineEnd::kLf : found;
 }
 
-// The block of the area name selects: by its bytes as given, else, where
-// they select none, by what they are as `areas` prints names (escapes, and
-// code page 437 signs in UTF-8).
-EditTarget FindTarget(const std::vector<ScannedBlock>& blocks, std::string_view name,
-                      EditKind kind) {
-  EditTarget target = FindEditTarget(blocks, name, kind);
-  if (target.block != nullptr || !target.refusal.starts_with("no area ")) return target;
-  const std::string decoded = FromTsvField(name);
-  if (decoded == name) return target;
-  EditTarget again = FindEditTarget(blocks, decoded, kind);
-  return again.refusal.starts_with("no area ") ? target : again;
+// Keeps the blocks of text that name may select, as it is or decoded.
+void KeepNamed(ScannedBlock& block, std::string_view name, std::string_view decoded,
+               std::vector<ScannedBlock>& named) {
+  if (!name.empty() && (BlockHasName(block, name) || BlockHasName(block, decoded))) {
+    named.push_back(std::move(block));
+  }
+}
+
+// The block's bytes but its last line end, which an append after a last
+// line without one adds.
+std::string_view BytesOf(std::string_view text, ByteRange range) {
+  std::string_view bytes = text.substr(range.begin, range.size());
+  if (bytes.ends_with('\n')) bytes.remove_suffix(1);
+  if (bytes.ends_with('\r')) bytes.remove_suffix(1);
+  return bytes;
 }
 
 }  // namespace
+
+ScanOptions ControlSession::Options(bool block_lines) const {
+  ScanOptions options{dialect_, area_kind_};
+  options.block_lines = block_lines;
+  return options;
+}
+
+EditTarget ControlSession::FindTarget(std::string_view name, EditKind kind) const {
+  if (name != name_) {
+    named_.clear();
+    const std::string decoded = FromTsvField(name);
+    Scanner scanner = Scanner::FromString(
+        text_, [&](ScannedBlock& block) { KeepNamed(block, name, decoded, named_); },
+        Options(true));
+    for (ScannedLine line; scanner.Next(line);) {
+    }
+  }
+  EditTarget target = FindEditTarget(named_, name, kind);
+  if (target.block != nullptr || !target.refusal.starts_with("no area ")) return target;
+  const std::string decoded = FromTsvField(name);
+  if (decoded == name) return target;
+  EditTarget again = FindEditTarget(named_, decoded, kind);
+  return again.refusal.starts_with("no area ") ? target : again;
+}
+
+size_t ControlSession::IndexOf(const ScannedBlock& block) const {
+  for (size_t i = 0; i < areas_.size(); ++i) {
+    if (areas_[i].header_line == block.header_line) return i;
+  }
+  return std::string::npos;
+}
 
 bool Accepted::Covers(const Finding& finding) const {
   switch (finding.code) {
@@ -46,18 +81,29 @@ bool Accepted::Covers(const Finding& finding) const {
   return std::find(shown.begin(), shown.end(), finding.code) != shown.end();
 }
 
-ControlSession::ControlSession(const ControlFile& control, LockedFile::Create create)
-    : dialect_(control.dialect), area_kind_(control.kind), file_(MapPath(control.path), create) {
+ControlSession::ControlSession(const ControlFile& control, LockedFile::Create create,
+                               std::string_view name)
+    : dialect_(control.dialect),
+      area_kind_(control.kind),
+      file_(MapPath(control.path), create),
+      name_(name) {
   if (file_.exists()) text_ = file_.ReadAll();
+  std::optional<Dialect> first;
+  const std::string decoded = FromTsvField(name);
   Scanner scanner = Scanner::FromString(
-      text_, [this](ScannedBlock& block) { blocks_.push_back(std::move(block)); }, ScanOptions{dialect_, area_kind_});
+      text_,
+      [&](ScannedBlock& block) {
+        if (!first) first = block.dialect;
+        areas_.push_back({block.FullName(), block.header_line, block.end_line, block.bytes});
+        KeepNamed(block, name, decoded, named_);
+      },
+      Options(!name.empty()));
   for (ScannedLine line; scanner.Next(line);) {
   }
   if (scanner.depth() > 0) open_division_ = scanner.division();
   // A new block is written in the dialect of the file's blocks, if it has
   // any.
-  if (!blocks_.empty()) dialect_ = blocks_.front().dialect;
-  point_ = FindAppendPoint(ReadFromString(text_));
+  if (first) dialect_ = *first;
 }
 
 namespace {
@@ -66,8 +112,8 @@ Finding Problem(FindingCode code, std::vector<std::string> values) {
   return {code, Severity::kProblem, 0, kNoKeyword, Dialect::kMaximus3, std::move(values)};
 }
 
-Finding AreaProblem(FindingCode code, const ScannedBlock& block) {
-  return Problem(code, {block.FullName(), std::to_string(block.header_line)});
+Finding AreaProblem(FindingCode code, const std::string& full_name, long line) {
+  return Problem(code, {full_name, std::to_string(line)});
 }
 
 bool OnlyBlanks(std::string_view text) { return text.find_first_not_of(" \t") == text.npos; }
@@ -91,43 +137,50 @@ void MessageAreaAfter(const ScannedBlock& block, const AreaChanges& changes, Edi
   }
 }
 
-// The block's bytes but its last line end, which an append after a last
-// line without one adds.
-std::string_view BytesOf(std::string_view text, const ScannedBlock& block) {
-  std::string_view bytes = text.substr(block.bytes.begin, block.bytes.size());
-  if (bytes.ends_with('\n')) bytes.remove_suffix(1);
-  if (bytes.ends_with('\r')) bytes.remove_suffix(1);
-  return bytes;
-}
-
 }  // namespace
 
 std::optional<Finding> ControlSession::OtherAreaChange(std::string_view new_text,
                                                        size_t changed_old,
                                                        size_t changed_new) const {
-  const std::vector<ScannedBlock> after = ScanBlocks(new_text, ScanOptions{dialect_, area_kind_});
-  size_t j = 0;
-  for (size_t i = 0; i < blocks_.size(); ++i, ++j) {
-    if (i == changed_old) {
-      if (changed_new == std::string::npos) --j;
-      continue;
-    }
-    if (j == changed_new) ++j;
-    const ScannedBlock& old = blocks_[i];
-    if (j >= after.size() || after[j].FullName() != old.FullName() ||
-        BytesOf(new_text, after[j]) != BytesOf(text_, old)) {
-      return AreaProblem(FindingCode::kOtherAreaChanged, old);
-    }
+  // The new text's blocks, read as they come, each against the old one it
+  // stands for: the changed one passed over on both sides.
+  std::optional<Finding> changed;
+  size_t i = 0;  // the next old area to compare
+  size_t j = 0;  // the index of the new block
+  auto next_old = [&] {
+    if (i == changed_old) ++i;
+  };
+  Scanner scanner = Scanner::FromString(
+      new_text,
+      [&](const ScannedBlock& block) {
+        const size_t index = j++;
+        if (changed || index == changed_new) return;
+        next_old();
+        if (i >= areas_.size()) {
+          changed = AreaProblem(FindingCode::kOtherAreaChanged, block.FullName(), block.header_line);
+          return;
+        }
+        const AreaRecord& old = areas_[i++];
+        if (block.FullName() != old.full_name ||
+            BytesOf(new_text, block.bytes) != BytesOf(text_, old.bytes)) {
+          changed = AreaProblem(FindingCode::kOtherAreaChanged, old.full_name, old.header_line);
+        }
+      },
+      Options(false));
+  for (ScannedLine line; scanner.Next(line) && !changed;) {
   }
-  if (j == changed_new) ++j;
-  if (j < after.size()) return AreaProblem(FindingCode::kOtherAreaChanged, after[j]);
-  return std::nullopt;
+  next_old();
+  if (!changed && i < areas_.size()) {
+    changed = AreaProblem(FindingCode::kOtherAreaChanged, areas_[i].full_name,
+                          areas_[i].header_line);
+  }
+  return changed;
 }
 
 long ControlSession::LineOfName(std::string_view name) const {
   if (name.empty()) return 0;
-  for (const ScannedBlock& block : blocks_) {
-    if (SameAreaName(block.FullName(), name)) return block.header_line;
+  for (const AreaRecord& area : areas_) {
+    if (SameAreaName(area.full_name, name)) return area.header_line;
   }
   return 0;
 }
@@ -137,24 +190,27 @@ AddPlan ControlSession::PlanAdd(const AreaEntry& entry, const Accepted& accepted
   if (const long line = LineOfName(entry.ValueOr(kNameKeyword))) {
     plan.problems.push_back(NameTakenFinding(line));
   }
-  if (point_.ctrl_z_line != 0) plan.problems.push_back(CtrlZTextFinding(point_.ctrl_z_line));
+  // Only an add needs the place it writes at.
+  const AppendPoint point = FindAppendPoint(ReadFromString(text_));
+  if (point.ctrl_z_line != 0) plan.problems.push_back(CtrlZTextFinding(point.ctrl_z_line));
   // Appended to an open area or division, the new block would be read as
   // part of it.
-  if (!blocks_.empty() && blocks_.back().end_line == 0) {
-    plan.problems.push_back(AreaProblem(FindingCode::kAreaOpenAtEnd, blocks_.back()));
+  if (!areas_.empty() && areas_.back().end_line == 0) {
+    plan.problems.push_back(
+        AreaProblem(FindingCode::kAreaOpenAtEnd, areas_.back().full_name, areas_.back().header_line));
   } else if (!open_division_.empty()) {
     plan.problems.push_back(Problem(FindingCode::kDivisionOpenAtEnd, {open_division_}));
   }
   std::erase_if(plan.problems, [&](const Finding& problem) { return accepted.Covers(problem); });
   if (!plan.problems.empty()) return plan;
-  const std::string_view before = std::string_view(text_).substr(0, point_.offset);
+  const std::string_view before = std::string_view(text_).substr(0, point.offset);
   const std::string_view tail = before.substr(before.size() - std::min(before.size(), kLineEndWindow + 1));
   const LineEnd found = DetectLastLineEnd(
       tail, DetectLineEnd(before.substr(0, kLineEndWindow + 1), NewFileLineEnd(dialect_)));
-  plan.offset = point_.offset;
+  plan.offset = point.offset;
   plan.text = BlockText(entry, kind(), WritableLineEnd(found, dialect_));
   const std::string new_text = std::string(before) + plan.text;
-  if (auto changed = OtherAreaChange(new_text, std::string::npos, blocks_.size())) {
+  if (auto changed = OtherAreaChange(new_text, std::string::npos, areas_.size())) {
     plan.problems.push_back(std::move(*changed));
   }
   return plan;
@@ -164,7 +220,7 @@ void ControlSession::Append(const AddPlan& plan) { file_.WriteAt(plan.offset, pl
 
 EditPlan ControlSession::PlanSet(std::string_view name, const AreaChanges& changes) const {
   EditPlan plan;
-  const EditTarget target = FindTarget(blocks_, name, EditKind::kSet);
+  const EditTarget target = FindTarget(name, EditKind::kSet);
   plan.refusal = target.refusal;
   plan.block = target.block;
   if (plan.block == nullptr) return plan;
@@ -195,15 +251,15 @@ EditPlan ControlSession::PlanSet(std::string_view name, const AreaChanges& chang
     }
     const std::string full =
         block.division.empty() ? line.value : block.division + "." + line.value;
-    for (const ScannedBlock& other : blocks_) {
-      if (&other != &block && SameAreaName(other.FullName(), full)) {
+    for (const AreaRecord& other : areas_) {
+      if (other.header_line != block.header_line && SameAreaName(other.full_name, full)) {
         plan.problems.push_back(NameTakenFinding(other.header_line));
         break;
       }
     }
   }
   plan.new_text = ApplySplices(text_, plan.edit.splices);
-  const size_t index = static_cast<size_t>(plan.block - blocks_.data());
+  const size_t index = IndexOf(block);
   if (auto changed = OtherAreaChange(plan.new_text, index, index)) {
     plan.problems.push_back(std::move(*changed));
   }
@@ -212,13 +268,13 @@ EditPlan ControlSession::PlanSet(std::string_view name, const AreaChanges& chang
 
 EditPlan ControlSession::PlanRemove(std::string_view name) const {
   EditPlan plan;
-  const EditTarget target = FindTarget(blocks_, name, EditKind::kRemove);
+  const EditTarget target = FindTarget(name, EditKind::kRemove);
   plan.refusal = target.refusal;
   plan.block = target.block;
   if (plan.block == nullptr) return plan;
   plan.edit.splices = {varnock::PlanRemove(text_, *plan.block)};
   plan.new_text = ApplySplices(text_, plan.edit.splices);
-  const size_t index = static_cast<size_t>(plan.block - blocks_.data());
+  const size_t index = IndexOf(*plan.block);
   if (auto changed = OtherAreaChange(plan.new_text, index, std::string::npos)) {
     plan.problems.push_back(std::move(*changed));
   }

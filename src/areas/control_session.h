@@ -56,18 +56,20 @@ struct EditPlan {
 };
 
 // One change of a control file: the file opened locked (LockedFile; with
-// Create::kNever nothing is created), read whole and scanned once (blocks,
-// the append point, the line end there). Plans are made from what was read
+// Create::kNever nothing is created), read whole and scanned once (its
+// areas; an add also looks for its append point and the line end there). Plans are made from what was read
 // and committed through the locked append or the atomic replace. A file
 // error throws FatalError as the open, the read or the write gives it.
 class ControlSession {
  public:
-  ControlSession(const ControlFile& control, LockedFile::Create create);
+  // name: the area a set or remove is to change; the scan keeps the blocks
+  // that name may select with their lines.
+  ControlSession(const ControlFile& control, LockedFile::Create create,
+                 std::string_view name = {});
 
   LockedFile& file() { return file_; }
   const LockedFile& file() const { return file_; }
   const std::string& text() const { return text_; }
-  const std::vector<ScannedBlock>& blocks() const { return blocks_; }
   // The kind a new block is written in: in the dialect of the file's first
   // block, or for a file without one the dialect asked for.
   const ControlKind& kind() const { return KindOf(area_kind_, dialect_); }
@@ -108,10 +110,29 @@ class ControlSession {
   AreaKind area_kind_;
   LockedFile file_;
   std::string text_;
-  std::vector<ScannedBlock> blocks_;
-  AppendPoint point_;
+  // Each area of the file: its full name, where it is, and whether it has
+  // its End line. The blocks themselves are read again only for the name a
+  // change asks for (named_).
+  struct AreaRecord {
+    std::string full_name;
+    long header_line = 0;
+    long end_line = 0;
+    ByteRange bytes;
+  };
+  std::vector<AreaRecord> areas_;
+  // The blocks the name given may select, as it is or as `areas` prints it;
+  // a plan for another name reads the text again for its own.
+  std::string name_;
+  mutable std::vector<ScannedBlock> named_;
   std::string open_division_;
 
+  ScanOptions Options(bool block_lines) const;
+  // The block of the area name selects, among named_: by its bytes as
+  // given, else, where they select none, by what they are as `areas` prints
+  // names (escapes, and code page 437 signs in UTF-8).
+  EditTarget FindTarget(std::string_view name, EditKind kind) const;
+  // The index in areas_ of block.
+  size_t IndexOf(const ScannedBlock& block) const;
   // The first area but the changed one that new_text reads otherwise than
   // the text read (its full name, its bytes), as a problem; changed_old is
   // the index of the block changed or removed, changed_new that of the

@@ -148,6 +148,9 @@ struct ScannedBlock {
 struct ScanOptions {
   Dialect dialect = Dialect::kMaximus3;
   std::optional<AreaKind> kind = AreaKind::kFile;
+  // Whether a block handed over holds its keyword lines; without them a
+  // scan of many blocks copies only their names.
+  bool block_lines = true;
 };
 
 // One pass over a control file's raw bytes. Next yields every line in order
