@@ -85,8 +85,7 @@ TEST(MessageStyleTest, TheWordsMaximusAppliesForABlock) {
               c.words.front() == "Squish" ? MessageFormat::kSquish : MessageFormat::kMsg);
   }
   // The format once a Style value given replaces the block's lines.
-  const ScannedBlock msg = BlockOf("  Style *.MSG Pvt
-");
+  const ScannedBlock msg = BlockOf("  Style *.MSG Pvt\n");
   AreaChanges changes;
   EXPECT_EQ(FormatOf(msg, changes), MessageFormat::kMsg);
   changes[MessageRows().path] = "msg/a";
