@@ -102,7 +102,9 @@ void BlanksAround(const ControlKind& kind, KeywordId keyword, std::string_view v
     found.push_back(Of(FindingCode::kPathTab, kind, keyword));
   } else if (takes == Takes::kDirectory || takes == Takes::kMessagePath) {
     found.push_back(Of(FindingCode::kPathTrailingBlanks, kind, keyword));
-  } else if (kind[keyword].keeps_blanks) {
+  } else if (takes == Takes::kAccessLevel || takes == Takes::kText || takes == Takes::kFile) {
+    // A tag, an origin and an owner keep them too; their own rules judge
+    // them.
     Finding finding = Of(FindingCode::kValueTrailingBlanks, kind, keyword);
     if (takes == Takes::kText) finding.severity = Severity::kWarning;
     found.push_back(std::move(finding));

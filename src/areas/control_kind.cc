@@ -40,7 +40,9 @@ constexpr KeywordRow Row(std::string_view word, Takes takes, LineClass line_clas
   row.word = word;
   row.takes = takes;
   row.line_class = line_class;
-  row.keeps_blanks = takes == Takes::kAccessLevel || takes == Takes::kText || takes == Takes::kFile;
+  row.keeps_blanks = takes == Takes::kAccessLevel || takes == Takes::kText ||
+                     takes == Takes::kFile || takes == Takes::kTag || takes == Takes::kOrigin ||
+                     takes == Takes::kOwner;
   return row;
 }
 

@@ -614,7 +614,9 @@ void Scanner::State::Place(const ScannedLine& line) {
     if (line.line_class != ScanClass::kPastEnd) block_end = line.next;
     if (on_block && line.line_class != ScanClass::kPastEnd) {
       block.last_line = line.number;
-      if (line.line_class == ScanClass::kKeyword) block.lines[line.keyword].push_back(ValueOf(line));
+      if (line.line_class == ScanClass::kKeyword && options.block_lines) {
+        block.lines[line.keyword].push_back(ValueOf(line));
+      }
       if (line.line_class == ScanClass::kEnd) block.end_line = line.number;
     }
     if (line.line_class == ScanClass::kEnd) Close(line.next);

@@ -259,28 +259,24 @@ size_t LineWriter::TakeLines(std::string_view ahead, bool& crlf) {
     }
     char* const line_out = out;
     const char* const line_end = in + kQuickLine;  // the line must end before it
-    // Leading blanks: eight at a time while they are blanks, then the
-    // rest with their tabs.
-    const char* at = in;
-    uint64_t word = Load8(at);
-    while (word == kEachByte * ' ' && at < line_end) word = Load8(at += kWord);
-    at += MarkedAt(word ^ (kEachByte * ' '));
-    size_t columns = static_cast<size_t>(at - in);
-    if (*at == '\t' || *at == ' ') {
-      while ((*at == '\t' || *at == ' ') && at < line_end) ++at;
-      columns = BlankColumns(std::string_view(in, static_cast<size_t>(at - in)), 0);
+    // The first word, after blanks and tabs: up to a byte below 33, of
+    // which only a blank, a tab or a line end is taken here; a word of 16
+    // bytes or more is no keyword.
+    const char* word = in;
+    uint64_t low = Load8(word);
+    while (low == kEachByte * ' ' && word < line_end) low = Load8(word += kWord);
+    word += MarkedAt(low ^ (kEachByte * ' '));
+    if (*word == '\t' || *word == ' ') {
+      while ((*word == '\t' || *word == ' ') && word < line_end) ++word;
     }
-    if (at >= line_end) break;
-    // The first word: up to a byte below 33, of which only a blank, a tab
-    // or a line end is taken here; a word of 16 bytes or more is no
-    // keyword.
-    const uint64_t low = Load8(at);
-    const uint64_t high = Load8(at + kWord);
+    if (word >= line_end) break;
+    low = Load8(word);
+    const uint64_t high = Load8(word + kWord);
     const uint64_t low_ends = BelowBytes(low, '!');
     const size_t word_size =
         low_ends != 0 ? MarkedAt(low_ends) : kWord + MarkedAt(BelowBytes(high, '!'));
     if (word_size < 2 * kWord) {
-      const char stop = at[word_size];
+      const char stop = word[word_size];
       if (stop != ' ' && stop != '\t' && stop != '\r' && stop != '\n') break;
     }
     if (colour) {
@@ -291,19 +287,17 @@ size_t LineWriter::TakeLines(std::string_view ahead, bool& crlf) {
                                   word_size < kWord         ? 0
                                   : word_size < 2 * kWord ? high & LowBytes(word_size - kWord)
                                                           : high,
-                                  word_size, at);
+                                  word_size, word);
       out -= code_size;
       std::memcpy(out, code.bytes.data(), kWord);
       out += code_size == 0 ? code.size : code_size;
     }
     // Column 0 is at origin; each sign of more than one byte puts out
-    // further off by its other bytes (wide).
+    // further off by its other bytes (wide). The leading blanks and tabs
+    // are listed as the rest of the line is.
     char* const origin = out;
     size_t wide = 0;
-    for (size_t blank = 0; blank < columns; blank += kWord) {
-      std::memcpy(out + blank, kBlanks.data(), kWord);
-    }
-    out += columns;
+    const char* at = in;
     // The rest of the line, eight bytes at a time while they are plain.
     bool ended = false;
     while (at < line_end) {
