@@ -65,6 +65,8 @@ class ByteCheck {
   // The kind of the file's areas, found at its first header or division
   // line, before that line: message areas are read in Maximus 3.
   void Settle(AreaKind kind);
+  // The dialect of the file's first area block, from that block on.
+  void UseDialect(Dialect dialect) { dialect_ = dialect; }
 
   // Every line, first: where Maximus 2 stops and the lines after it.
   void Track(const ScannedLine& line);

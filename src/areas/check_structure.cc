@@ -27,6 +27,20 @@ StructureCheck::StructureCheck(const ControlFile& control, Dialect dialect,
   if (kind) Settle(*kind);
 }
 
+void StructureCheck::FirstBlock(const ScannedLine& header) {
+  if (messages() || header.dialect == dialect_) return;
+  if (control_.maxver_given) {
+    sink_.Report(FindingCode::kDialectOfFile, Severity::kProblem, header.number, header.dialect,
+                 kNoKeyword,
+                 {std::to_string(control_.maxver), std::to_string(VersionOf(header.dialect))});
+  }
+  dialect_ = header.dialect;
+  kind_ = &FileAreas(dialect_);
+  other_ = &FileAreas(OtherDialect(dialect_));
+  seen_.assign(kind_->size(), false);
+  dialect_of_blocks_ = true;
+}
+
 void StructureCheck::Settle(AreaKind kind) {
   if (kind == AreaKind::kFile) return;
   dialect_ = Dialect::kMaximus3;
@@ -218,7 +232,8 @@ void StructureCheck::ForeignEnd(const ScannedLine& line) {
 }
 
 void StructureCheck::Foreign(const ScannedLine& line, std::string_view written) {
-  sink_.Report(FindingCode::kForeignKeyword, Severity::kProblem, line.number, dialect_,
+  sink_.Report(dialect_of_blocks_ ? FindingCode::kForeignToBlocks : FindingCode::kForeignKeyword,
+               Severity::kProblem, line.number, dialect_,
                kNoKeyword,
                {std::string(written), std::to_string(VersionOf(OtherDialect(dialect_))),
                 std::to_string(control_.maxver), std::to_string(VersionOf(dialect_))});

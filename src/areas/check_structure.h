@@ -32,6 +32,10 @@ class StructureCheck {
   // The kind of the file's areas, found at its first header or division
   // line, before that line.
   void Settle(AreaKind kind);
+  // The file's first area block, before its line: a file of file areas is
+  // read in that block's dialect; where a settings file's MAXVER differs,
+  // that is said once, at the block.
+  void FirstBlock(const ScannedLine& header);
 
   // Whether line is passed over as a line of a block whose header Maximus
   // does not see (glued to a Ctrl-Z or a byte-order mark): up to the next
@@ -72,6 +76,7 @@ class StructureCheck {
   // the file dialect's keywords it has a line of.
   long area_line_ = 0;
   std::vector<bool> seen_;
+  bool dialect_of_blocks_ = false;  // the dialect is the first block's, not MAXVER's
   bool seen_area_ = false;
   long first_text_line_ = 0;  // neither empty nor a comment
   long division_line_ = 0;    // the outermost open division

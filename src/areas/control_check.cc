@@ -63,11 +63,17 @@ CheckCounts CheckControlFile(Scanner::ReadFn read, WarningContext& context,
   Scanner scanner(watch.Watch(std::move(read)), nullptr, ScanOptions{dialect, kind});
   ScannedLine line;
   long depth = 0;
+  bool first_block = true;
   while (scanner.Next(line)) {
     if (!kind && Settles(line)) {
       kind = settled = line.area_kind;
       bytes.Settle(*kind);
       structure.Settle(*kind);
+    }
+    if (first_block && line.line_class == ScanClass::kHeader) {
+      first_block = false;
+      bytes.UseDialect(line.dialect);
+      structure.FirstBlock(line);
     }
     const long before = std::exchange(depth, scanner.depth());
     bytes.Track(line);

@@ -58,6 +58,12 @@ constexpr Message kMessages[] = {
     {FindingCode::kDialectOfBlocks,
      "MAXVER {0} is not the Maximus of the file's area blocks: the new area is written as "
      "Maximus {1} reads it, as they are"},
+    {FindingCode::kDialectOfFile,
+     "MAXVER {0} is not the Maximus of the file's area blocks: they are Maximus {1}'s, and "
+     "the file is read so"},
+    {FindingCode::kForeignToBlocks,
+     "{0} is a Maximus {1} keyword; the file's first area block makes this a Maximus {3} "
+     "control file"},
     {FindingCode::kOtherAreaChanged,
      "the change would also change area {0} (line {1}) as Maximus reads it"},
     {FindingCode::kLongLine,

@@ -39,6 +39,8 @@ enum class FindingCode : uint16_t {
   kDivisionOpenAtEnd,  // values[0]: the open division's name
   kOtherAreaChanged,   // values: the area's full name and line
   kDialectOfBlocks,    // values: MAXVER, the version of the file's blocks
+  kDialectOfFile,      // the same, for the check: the file is read in its blocks' dialect
+  kForeignToBlocks,    // values as kForeignKeyword's, against the first block's dialect
   // A file's lines.
   kLongLine,  // values[0]: the length
   kNul,

@@ -144,6 +144,10 @@ class LineWriter {
     for (const Code& code : colour_codes_) {
       if (code.size != code_size_) code_size_ = 0;
     }
+    const Code& empty_code = style.colour ? ColourCode({}) : Code{};
+    std::memcpy(empty_line_.data(), empty_code.bytes.data(), empty_code.size);
+    std::memcpy(empty_line_.data() + empty_code.size, end_code_.bytes.data(), end_code_.size);
+    empty_size_ = empty_code.size + end_code_.size;
   }
 
   void Take(std::string_view piece, bool ends_line);
@@ -181,6 +185,8 @@ class LineWriter {
   Glyphs glyphs_;
   std::array<Code, 16> colour_codes_;
   size_t code_size_;  // the size of every colour code, 0 where they differ
+  std::array<char, 2 * kWord> empty_line_{};  // how an empty line is listed
+  size_t empty_size_;
   Code end_code_;     // what ends a line: the reset and a line feed
   Output& out_;
   bool started_ = false;
@@ -245,6 +251,8 @@ size_t LineWriter::TakeLines(std::string_view ahead, bool& crlf) {
   const Glyph* const glyphs = glyphs_.data();
   const Code end_code = end_code_;
   const size_t code_size = code_size_;
+  const std::array<char, 2 * kWord> empty_line = empty_line_;
+  const size_t empty_size = empty_size_;
   bool any_crlf = false;
   const char* const begin = ahead.data();
   const char* const last = begin + ahead.size() - kQuickAhead;  // the last line may begin here
@@ -256,6 +264,14 @@ size_t LineWriter::TakeLines(std::string_view ahead, bool& crlf) {
       out_.Commit(out);
       out = out_.Reserve(kQuickLineRoom);
       limit = out + out_.room() - kQuickLineRoom;
+    }
+    // An empty line, as often between blocks: always the same bytes.
+    if (*in == '\n' || (*in == '\r' && in[1] == '\n')) {
+      std::memcpy(out, empty_line.data(), empty_line.size());
+      out += empty_size;
+      any_crlf = any_crlf || *in == '\r';
+      in += *in == '\r' ? 2 : 1;
+      continue;
     }
     char* const line_out = out;
     const char* const line_end = in + kQuickLine;  // the line must end before it

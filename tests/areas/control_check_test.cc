@@ -238,19 +238,24 @@ TEST_F(ControlCheckTest, TheStructureOfBlocksAndDivisions) {
     cases.insert(cases.end(), each.begin(), each.end());
   }
   const std::vector<FileCase> one = {
-      // Keywords of the other dialect; their values still count.
+      // A file is read in the dialect of its first block: a MAXVER that
+      // differs is said once, at that block.
       {"Maximus 2 keywords", 3,
        "Area A\n  FileAccess Normal\n  fileinfo Files\n  Download /\n  Upload /\nEnd Area\n",
-       {P(1, C::kForeignKeyword, {"Area", "2", "3", "3"}),
-        P(2, C::kForeignKeyword, {"FileAccess", "2", "3", "3"}),
-        P(3, C::kForeignKeyword, {"fileinfo", "2", "3", "3"}),
-        P(6, C::kForeignKeyword, {"End Area", "2", "3", "3"})}},
+       {P(1, C::kDialectOfFile, {"3", "2"})}},
       {"Maximus 3 keywords", 2,
        "FileArea A\n  ACS Normal\n  Desc Files\n  Download /\n  Upload /\nEND FILEAREA\n",
-       {P(1, C::kForeignKeyword, {"FileArea", "3", "2", "2"}),
-        P(2, C::kForeignKeyword, {"ACS", "3", "2", "2"}),
-        P(3, C::kForeignKeyword, {"Desc", "3", "2", "2"}),
-        P(6, C::kForeignKeyword, {"END FILEAREA", "3", "2", "2"})}},
+       {P(1, C::kDialectOfFile, {"2", "3"})}},
+      // A block of the other dialect after the first is one Maximus rejects.
+      {"a second block of the other dialect", 3, Good2("A") + Good3("B"),
+       {P(1, C::kDialectOfFile, {"3", "2"}),
+        P(6, C::kForeignToBlocks, {"FileArea", "3", "3", "2"}),
+        P(7, C::kForeignToBlocks, {"ACS", "3", "3", "2"}),
+        P(10, C::kForeignToBlocks, {"End FileArea", "3", "3", "2"})}},
+      {"a second block of the other dialect, MAXVER its own", 2, Good2("A") + Good3("B"),
+       {P(6, C::kForeignKeyword, {"FileArea", "3", "2", "2"}),
+        P(7, C::kForeignKeyword, {"ACS", "3", "2", "2"}),
+        P(10, C::kForeignKeyword, {"End FileArea", "3", "2", "2"})}},
       {"a Maximus 3 access line", 2, Block(2, "  ACS Normal\n  Download /\n"),
        {P(2, C::kForeignKeyword, {"ACS", "3", "2", "2"})}},
       {"a Maximus 2 access line keeps its blanks", 3,
@@ -258,7 +263,8 @@ TEST_F(ControlCheckTest, TheStructureOfBlocksAndDivisions) {
        {P(2, C::kForeignKeyword), P(2, C::kValueTrailingBlanks)}},
       {"Maximus 3 keywords in a Maximus 2 block", 3,
        "Area A\n  ACS Normal \n  Type Sloww\n  Download /\nEnd\n",
-       {P(1, C::kForeignKeyword), P(2, C::kValueTrailingBlanks),
+       {P(1, C::kDialectOfFile, {"3", "2"}), P(2, C::kForeignToBlocks, {"ACS", "3", "3", "2"}),
+        P(2, C::kValueTrailingBlanks), P(3, C::kForeignToBlocks, {"Type", "3", "3", "2"}),
         P(3, C::kUnknownWord, {"Sloww"})}},
       {"a Maximus 3 keyword of its own", 2, WithLine(2, "  Type CD"),
        {P(4, C::kForeignKeyword, {"Type", "3", "2", "2"})}},
@@ -586,10 +592,9 @@ TEST_F(ControlCheckTest, CtrlZInEitherDialect) {
        {P(6, C::kMaximus2Stops, {"6"})}},
       // The file is read in the dialect of its first header, as the scanner
       // reads it: Maximus 3's reads on past a Ctrl-Z.
+      // The file's Maximus 3 blocks make it Maximus 3's: it reads on.
       {"after a Maximus 3 header", 2, Good3("A") + kZ + "\n" + Good3("B"),
-       {P(1, C::kForeignKeyword), P(2, C::kForeignKeyword), P(5, C::kForeignKeyword),
-        P(6, C::kCtrlZLine), P(7, C::kForeignKeyword), P(8, C::kForeignKeyword),
-        P(11, C::kForeignKeyword)}},
+       {P(1, C::kDialectOfFile, {"2", "3"}), P(6, C::kCtrlZLine)}},
       {"before a Maximus 2 header", 3, "; old " + kZ + "\n" + Good2("A") + "Colour\n",
        {P(1, C::kMaximus2Stops, {"6"})}},
   });
