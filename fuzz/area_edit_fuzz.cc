@@ -288,9 +288,15 @@ void CheckPlannedSet(const Edit& edit, const std::string& name) {
       });
   if (other_changed) return;
 
-  const std::vector<ScannedBlock>& blocks = session.blocks();
+  // The old and the new text read by the scanner itself, apart from the
+  // session.
+  const std::vector<ScannedBlock> blocks = varnock::ScanBlocks(session.text(), {edit.dialect});
   const std::vector<ScannedBlock> after = varnock::ScanBlocks(plan.new_text, {edit.dialect});
-  const size_t index = static_cast<size_t>(plan.block - blocks.data());
+  const auto at = std::find_if(blocks.begin(), blocks.end(), [&](const ScannedBlock& block) {
+    return block.header_line == plan.block->header_line;
+  });
+  Check(at != blocks.end());
+  const size_t index = static_cast<size_t>(at - blocks.begin());
   Check(after.size() == blocks.size());
   const std::string_view old_text = session.text();
   const std::string_view new_text = plan.new_text;

@@ -203,10 +203,12 @@ void StructureCheck::TopWord(const ScannedLine& line) {
 // Maximus 3's divisions nest (the scanner counts them); only the outermost
 // open one's line is kept.
 void StructureCheck::Division(const ScannedLine& line, long depth) {
-  if (dialect_ != Dialect::kMaximus3 || depth > 0) return;
+  if (depth > 0) return;
+  // The line is kept whatever the dialect: the file's first block, after
+  // it, may make the file Maximus 3's.
   if (line.line_class == ScanClass::kDivisionBegin) {
     division_line_ = line.number;
-  } else {
+  } else if (dialect_ == Dialect::kMaximus3) {
     sink_.Report(FindingCode::kDivisionEndAlone, Severity::kProblem, line.number, dialect_);
   }
 }
