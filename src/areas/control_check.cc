@@ -70,15 +70,18 @@ CheckCounts CheckControlFile(Scanner::ReadFn read, WarningContext& context,
       bytes.Settle(*kind);
       structure.Settle(*kind);
     }
-    if (first_block && line.line_class == ScanClass::kHeader) {
+    // The file's first block gives its dialect: the bytes of its line are
+    // judged in it, and then what its words say.
+    const bool first_header = first_block && line.line_class == ScanClass::kHeader;
+    if (first_header) {
       first_block = false;
       bytes.UseDialect(line.dialect);
-      structure.FirstBlock(line);
     }
     const long before = std::exchange(depth, scanner.depth());
     bytes.Track(line);
     if (structure.PassesOver(line)) continue;
     const LineRead read_as = bytes.Line(line, before);
+    if (first_header) structure.FirstBlock(line);
     if (read_as == LineRead::kNotRead) continue;
     structure.Line(line, read_as, before, scanner.division());
     bytes.After(line);
