@@ -1,7 +1,8 @@
-// The change and the removal of one area on any control file: the input is
-// three bytes that choose the edit (set or remove, which values, which
-// block, by which name, which dialect), five values parted by NUL bytes,
-// then the file.
+// The change and the removal of one area on any control file, of file
+// areas or of message areas: the input is three bytes that choose the edit
+// (set or remove, which values, which block, by which name, which dialect,
+// which kind of area), the values the commands set parted by NUL bytes
+// (five of a file area, nine of a message area), then the file.
 // A change leaves every byte outside its splices as it was, and the file
 // scanned again (where no line the change makes is longer than Maximus
 // reads) has the new values in that block, each followed by no more than
@@ -14,7 +15,10 @@
 // area leaves every other area as Maximus reads it (its full name and its
 // bytes, a last line end added at most); and where neither the values by
 // themselves nor the plan have a problem, Maximus stores each value as
-// given (a directory with its "/").
+// given (a directory with its "/"; of a message area, the text Maximus
+// keeps of it: no blanks before it, up to a comment sign, trailing blanks
+// as the keyword keeps them; a Path as its format stores it; a Style not
+// judged, its meaning being the words it adds up with).
 #include <stdlib.h>
 
 #include <algorithm>
@@ -32,6 +36,7 @@
 #include "areas/control_kind.h"
 #include "areas/control_session.h"
 #include "areas/findings.h"
+#include "areas/message_style.h"
 #include "areas/scanner.h"
 #include "check.h"
 #include "files/locked_file.h"
@@ -47,9 +52,14 @@ using varnock::ScannedBlock;
 using varnock::Splice;
 using varnock::fuzz::Check;
 
-// The keywords the commands set, alike in both dialects: the name, the
-// access level, the description, the download and upload directories.
-constexpr KeywordId kSetKeywords = 5;
+// The keywords the commands set of a file area, alike in both dialects:
+// the name, the access level, the description, the download and upload
+// directories.
+constexpr KeywordId kFileSetKeywords = 5;
+// Those of a message area: the name, the access level, the description,
+// the Style, the Path, the Tag, the Origin and the two Renum rows.
+constexpr KeywordId kMessageSetKeywords = 9;
+constexpr KeywordId kMostSetKeywords = kMessageSetKeywords;
 
 // What the fuzzer's bytes ask for.
 struct Edit {
@@ -59,9 +69,23 @@ struct Edit {
   bool full_name = false;
   bool upper_case = false;
   Dialect dialect = Dialect::kMaximus3;  // the session's
-  std::string values[5];
-  std::string typed[5];  // as given: the session takes what the command line takes
+  varnock::AreaKind area_kind = varnock::AreaKind::kFile;
+  KeywordId set_keywords = kFileSetKeywords;
+  std::string values[kMostSetKeywords];
+  std::string typed[kMostSetKeywords];  // as given: the session takes what the command line takes
   std::string_view file;
+
+  bool message() const { return area_kind == varnock::AreaKind::kMessage; }
+  // How the edits read the file: message areas in Maximus 3's dialect
+  // only, file areas from Maximus 3's on (the first header decides).
+  varnock::ScanOptions Options() const {
+    return message() ? varnock::ScanOptions{Dialect::kMaximus3, varnock::AreaKind::kMessage}
+                     : varnock::ScanOptions{};
+  }
+  // How the session reads it: file areas in its dialect.
+  varnock::ScanOptions SessionOptions() const {
+    return message() ? Options() : varnock::ScanOptions{dialect};
+  }
 };
 
 // value as a command may write it and the scanner read it back whole: no
@@ -82,17 +106,24 @@ std::string Writable(std::string_view raw, bool name) {
 Edit Parse(std::string_view data) {
   Edit edit;
   if (data.size() < 3) return edit;
+  const auto flags = static_cast<unsigned char>(data[2]);
   edit.remove = (data[0] & 1) != 0;
-  edit.keywords = static_cast<unsigned char>(data[0]) >> 1;
+  // Seven keywords' bits in the first byte, two more in the third's top.
+  edit.keywords = static_cast<unsigned char>(data[0]) >> 1 | (flags >> 4 & 3u) << 7;
   edit.block = static_cast<unsigned char>(data[1]);
-  edit.full_name = (data[2] & 1) != 0;
-  edit.upper_case = (data[2] & 2) != 0;
-  if ((data[2] & 4) != 0) edit.dialect = Dialect::kMaximus2;
+  edit.full_name = (flags & 1) != 0;
+  edit.upper_case = (flags & 2) != 0;
+  if ((flags & 8) != 0) {
+    edit.area_kind = varnock::AreaKind::kMessage;
+    edit.set_keywords = kMessageSetKeywords;
+  } else if ((flags & 4) != 0) {
+    edit.dialect = Dialect::kMaximus2;
+  }
   data.remove_prefix(3);
-  for (int i = 0; i < 5; ++i) {
+  for (KeywordId i = 0; i < edit.set_keywords; ++i) {
     const size_t nul = data.find('\0');
     if (nul == std::string_view::npos) return edit;
-    edit.values[i] = Writable(data.substr(0, nul), i == 0);
+    edit.values[i] = Writable(data.substr(0, nul), i == varnock::kNameKeyword);
     edit.typed[i] = std::string(data.substr(0, nul));
     data.remove_prefix(nul + 1);
   }
@@ -153,7 +184,7 @@ bool AllClosed(const std::vector<ScannedBlock>& blocks) {
 void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t index) {
   const ScannedBlock& block = blocks[index];
   AreaChanges changes;
-  for (KeywordId id = 0; id < kSetKeywords; ++id) {
+  for (KeywordId id = 0; id < edit.set_keywords; ++id) {
     if ((edit.keywords & (1u << id)) == 0 || (id == 0 && edit.values[0].empty())) continue;
     changes[id] = edit.values[id];
   }
@@ -161,7 +192,7 @@ void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t 
   const std::string new_text = varnock::ApplySplices(edit.file, planned.splices);
   CheckSplices(edit.file, new_text, planned.splices, block);
   for (const varnock::ChangedLine& line : planned.lines) {
-    Check(line.keyword < kSetKeywords && changes[line.keyword] == line.value);
+    Check(line.keyword < edit.set_keywords && changes[line.keyword] == line.value);
     Check(new_text.find(line.line) != std::string::npos);
   }
   // A longer line is read in pieces: the rule set refuses it.
@@ -171,7 +202,7 @@ void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t 
     return;
   }
 
-  const std::vector<ScannedBlock> after = varnock::ScanBlocks(new_text);
+  const std::vector<ScannedBlock> after = varnock::ScanBlocks(new_text, edit.Options());
   Check(after.size() == blocks.size());
   for (size_t i = 0; i < blocks.size(); ++i) {
     if (i != index) Check(Texts(after[i]) == Texts(blocks[i]));
@@ -184,7 +215,7 @@ void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t 
   }
   std::vector<std::vector<std::string>> got = Texts(changed);
   const varnock::ControlKind& kind = block.kind();
-  for (KeywordId id = 1; id < kSetKeywords; ++id) {
+  for (KeywordId id = 1; id < edit.set_keywords; ++id) {
     const auto& value = changes[id];
     if (!value) continue;
     const bool removes = value->empty() && kind[id].empty_removes;
@@ -219,11 +250,14 @@ void CheckRemove(const Edit& edit, const std::vector<ScannedBlock>& blocks, size
   Check(new_text == std::string(edit.file.substr(0, removal.begin)) +
                         std::string(edit.file.substr(block.bytes.end)));
   // An open block before it would run on into the lines after it; a
-  // Ctrl-Z taken out with it shows Maximus 2 the lines it hid.
+  // Ctrl-Z taken out with it shows Maximus 2 the lines it hid; a first
+  // block taken out before one of the other dialect leaves the file read
+  // in that one (Maximus 2 then stops at a Ctrl-Z Maximus 3 read past).
   const std::string_view removed =
       edit.file.substr(removal.begin, removal.end - removal.begin);
   if (!AllClosed(blocks) || removed.find('\x1a') != std::string_view::npos) return;
-  const std::vector<ScannedBlock> after = varnock::ScanBlocks(new_text);
+  if (index == 0 && blocks.size() > 1 && blocks[1].dialect != block.dialect) return;
+  const std::vector<ScannedBlock> after = varnock::ScanBlocks(new_text, edit.Options());
   Check(after.size() + 1 == blocks.size());
   for (size_t i = 0; i < after.size(); ++i) {
     Check(Texts(after[i]) == Texts(blocks[i < index ? i : i + 1]));
@@ -231,13 +265,13 @@ void CheckRemove(const Edit& edit, const std::vector<ScannedBlock>& blocks, size
 }
 
 // The control file a session reads, in a directory of its own.
-const std::string& SessionFile() {
-  static const std::string path = [] {
+std::string SessionFile(varnock::AreaKind kind) {
+  static const std::string directory = [] {
     static char name[] = "/tmp/varnock-fuzz-XXXXXX";
     if (mkdtemp(name) == nullptr) std::abort();
-    return std::string(name) + "/FILEAREA.CTL";
+    return std::string(name);
   }();
-  return path;
+  return directory + (kind == varnock::AreaKind::kMessage ? "/MSGAREA.CTL" : "/FILEAREA.CTL");
 }
 
 void WriteFile(const std::string& path, std::string_view text) {
@@ -261,21 +295,38 @@ bool AnyProblem(const std::vector<Finding>& findings) {
                      [](const Finding& finding) { return !finding.warning(); });
 }
 
+// What Maximus stores of a message area's value given as typed after its
+// keyword (or qualifier): from its first byte that is no blank or tab to
+// the first comment sign, with the trailing blanks and tabs the keyword
+// keeps.
+std::string StoredMessageText(const varnock::KeywordRow& row, std::string_view value) {
+  const size_t begin = value.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  value.remove_prefix(begin);
+  value = value.substr(0, value.find_first_of(";%"));
+  if (!row.keeps_blanks) {
+    const size_t last = value.find_last_not_of(" \t");
+    value = value.substr(0, last == std::string_view::npos ? 0 : last + 1);
+  }
+  return std::string(value);
+}
+
 // The set of the typed values through a session over the file, as the
 // command plans it.
 void CheckPlannedSet(const Edit& edit, const std::string& name) {
   AreaChanges changes;
   bool any = false;
-  for (KeywordId id = 0; id < kSetKeywords; ++id) {
+  for (KeywordId id = 0; id < edit.set_keywords; ++id) {
     if ((edit.keywords & (1u << id)) == 0 || varnock::Untypable(edit.typed[id])) continue;
     changes[id] = edit.typed[id];
     any = true;
   }
   if (!any) return;
-  WriteFile(SessionFile(), edit.file);
   varnock::ControlFile control;
-  control.path = SessionFile();
-  control.dialect = edit.dialect;
+  control.path = SessionFile(edit.area_kind);
+  control.kind = edit.area_kind;
+  control.dialect = edit.message() ? Dialect::kMaximus3 : edit.dialect;
+  WriteFile(control.path, edit.file);
   const varnock::ControlSession session(control, varnock::LockedFile::Create::kNever);
   const varnock::EditPlan plan = session.PlanSet(name, changes);
   if (plan.block == nullptr) {
@@ -290,8 +341,9 @@ void CheckPlannedSet(const Edit& edit, const std::string& name) {
 
   // The old and the new text read by the scanner itself, apart from the
   // session.
-  const std::vector<ScannedBlock> blocks = varnock::ScanBlocks(session.text(), {edit.dialect});
-  const std::vector<ScannedBlock> after = varnock::ScanBlocks(plan.new_text, {edit.dialect});
+  const std::vector<ScannedBlock> blocks = varnock::ScanBlocks(session.text(), edit.SessionOptions());
+  const std::vector<ScannedBlock> after =
+      varnock::ScanBlocks(plan.new_text, edit.SessionOptions());
   const auto at = std::find_if(blocks.begin(), blocks.end(), [&](const ScannedBlock& block) {
     return block.header_line == plan.block->header_line;
   });
@@ -308,23 +360,34 @@ void CheckPlannedSet(const Edit& edit, const std::string& name) {
   }
 
   const varnock::ControlKind& kind = plan.block->kind();
+  Check(kind.kind == edit.area_kind && after[index].area_kind == edit.area_kind);
   if (AnyProblem(plan.problems)) return;
-  for (KeywordId id = 0; id < kSetKeywords; ++id) {
+  for (KeywordId id = 0; id < edit.set_keywords; ++id) {
     if (changes[id] && AnyProblem(varnock::ValueProblems(kind, id, *changes[id],
                                                          varnock::ValueLength::kNotChecked))) {
       return;
     }
   }
   const ScannedBlock& changed = after[index];
-  for (KeywordId id = 0; id < kSetKeywords; ++id) {
+  for (KeywordId id = 0; id < edit.set_keywords; ++id) {
     if (!changes[id]) continue;
     if (id == varnock::kNameKeyword) {
       Check(changed.name == *changes[id]);
       continue;
     }
+    const varnock::KeywordRow& row = kind[id];
     const std::vector<BlockValue>& lines = changed.LinesOf(id);
-    const std::string stored = lines.empty() ? "" : varnock::StoredText(kind[id], lines.back());
-    Check(stored == StoredAsGiven(kind[id], *changes[id]));
+    const std::string stored = lines.empty() ? "" : varnock::StoredText(row, lines.back());
+    if (!edit.message()) {
+      Check(stored == StoredAsGiven(row, *changes[id]));
+    } else if (row.takes == varnock::Takes::kMessagePath) {
+      const varnock::MessageFormat format = varnock::FormatOf(changed);
+      Check(varnock::FormatOf(*plan.block, changes) == format);
+      Check(varnock::StoredMessagePath(changed) ==
+            varnock::StoredMessagePath(*changes[id], format));
+    } else if (row.takes != varnock::Takes::kStyle) {
+      Check(stored == StoredMessageText(row, *changes[id]));
+    }
   }
 }
 
@@ -339,7 +402,7 @@ std::string Upper(std::string text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Edit edit = Parse(std::string_view(reinterpret_cast<const char*>(data), size));
-  const std::vector<ScannedBlock> blocks = varnock::ScanBlocks(edit.file);
+  const std::vector<ScannedBlock> blocks = varnock::ScanBlocks(edit.file, edit.Options());
   if (blocks.empty()) return 0;
   const ScannedBlock& chosen = blocks[edit.block % blocks.size()];
   std::string name = edit.full_name ? chosen.FullName() : chosen.name;
