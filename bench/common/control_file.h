@@ -1,6 +1,7 @@
 // Generated Maximus control files: a few comment lines, then area blocks as
-// the add dialogue writes them for MAXVER 2 (two empty lines ahead of each
-// seven-line block), CR LF line ends throughout.
+// the add dialogue writes them (two empty lines ahead of each seven-line
+// block): for MAXVER 2 with CR LF line ends throughout, or for MAXVER 3
+// with LF, as Maximus 3 ships its files.
 #ifndef VARNOCK_BENCH_COMMON_CONTROL_FILE_H_
 #define VARNOCK_BENCH_COMMON_CONTROL_FILE_H_
 
@@ -41,20 +42,27 @@ inline std::string Description(long number, size_t length) {
   return text;
 }
 
-// One area block of nine lines, its two empty lines first.
-inline std::string AreaBlock(long number, size_t description_length) {
+// One area block of nine lines, its two empty lines first: Maximus 2's
+// with CR LF, or Maximus 3's with LF and paths of Linux.
+inline std::string AreaBlock(long number, size_t description_length, bool maximus3 = false) {
   char name[16];
   std::snprintf(name, sizeof name, "F%05ld", number);
-  const std::string dir = std::string("C:\\MAX\\FILE\\") + name + "\\";
-  std::string block = "\r\n\r\n";
-  block += "Area " + std::string(name) + "\r\n";
-  block += "        FileAccess      " +
-           std::string(kAccessLevels[static_cast<size_t>(number) % kAccessLevels.size()]) +
-           "\r\n\r\n";
-  block += "        FileInfo        " + Description(number, description_length) + "\r\n";
-  block += "        Download        " + dir + "\r\n";
-  block += "        Upload          C:\\MAX\\FILE\\UPLOAD\\\r\n";
-  block += "End Area\r\n";
+  const std::string_view end = maximus3 ? "\n" : "\r\n";
+  const std::string dir =
+      maximus3 ? "/var/max/file/" + std::string(name) + "/" : "C:\\MAX\\FILE\\" + std::string(name) + "\\";
+  const std::string level(kAccessLevels[static_cast<size_t>(number) % kAccessLevels.size()]);
+  std::string block(end);
+  block += end;
+  block += (maximus3 ? "FileArea " : "Area ") + std::string(name) + std::string(end);
+  block += (maximus3 ? "        ACS             " : "        FileAccess      ") + level;
+  block += end;
+  block += end;
+  block += (maximus3 ? "        Desc            " : "        FileInfo        ") +
+           Description(number, description_length) + std::string(end);
+  block += "        Download        " + dir + std::string(end);
+  block += std::string("        Upload          ") +
+           (maximus3 ? "/var/max/file/upload/" : "C:\\MAX\\FILE\\UPLOAD\\") + std::string(end);
+  block += (maximus3 ? "End FileArea" : "End Area") + std::string(end);
   return block;
 }
 
@@ -69,6 +77,7 @@ struct ControlFileShape {
   long lines = std::numeric_limits<long>::max();
   long long bytes = std::numeric_limits<long long>::max();
   size_t description_length = 40;
+  bool maximus3 = false;  // Maximus 3's blocks and LF line ends
 };
 
 // Writes the header and as many blocks as fit into shape, then comment
@@ -81,14 +90,15 @@ inline ControlFileSize WriteControlFile(const std::string& path, const ControlFi
     size.bytes += static_cast<long long>(text.size());
     size.lines += count;
   };
-  for (std::string_view line : kHeaderLines) put(std::string(line) + "\r\n", 1);
+  const std::string end = shape.maximus3 ? "\n" : "\r\n";
+  for (std::string_view line : kHeaderLines) put(std::string(line) + end, 1);
   for (long number = 1; size.lines + kBlockLines <= shape.lines; ++number) {
-    const std::string block = AreaBlock(number, shape.description_length);
+    const std::string block = AreaBlock(number, shape.description_length, shape.maximus3);
     if (size.bytes + static_cast<long long>(block.size()) > shape.bytes) break;
     put(block, kBlockLines);
   }
   if (shape.lines != std::numeric_limits<long>::max()) {
-    while (size.lines < shape.lines) put("; end of the file areas\r\n", 1);
+    while (size.lines < shape.lines) put("; end of the file areas" + end, 1);
   }
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
   return size;

@@ -28,31 +28,96 @@ bool IsPunctuation(char c) {
          (c >= '{' && c <= '~');
 }
 
+constexpr uint64_t kEachByte = 0x0101010101010101;
+constexpr uint64_t kTopBits = kEachByte * 0x80;
+
+// The eight bytes at text as one number, the first in its lowest bits.
+uint64_t Load8(const char* text) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t word;
+    std::memcpy(&word, text, sizeof word);
+    return word;
+  } else {
+    uint64_t word = 0;
+    for (int at = 7; at >= 0; --at) word = word << 8 | static_cast<uint8_t>(text[at]);
+    return word;
+  }
+}
+
+// word with the letters a to z as A to Z (AsciiUpper of each byte).
+uint64_t UpperOf(uint64_t word) {
+  const uint64_t low7 = word & ~kTopBits;
+  const uint64_t from_a = low7 + kEachByte * (0x80 - 'a');
+  const uint64_t past_z = low7 + kEachByte * (0x80 - 'z' - 1);
+  const uint64_t lower = from_a & ~past_z & ~word & kTopBits;
+  return word - (lower >> 2);
+}
+
+// The top bit of each zero byte of word, exact up to the lowest one.
+uint64_t ZeroBytes(uint64_t word) { return (word - kEachByte) & ~word & kTopBits; }
+
+// The top bit of each blank or tab of word, exact up to the lowest one.
+uint64_t BlankBytes(uint64_t word) {
+  return ZeroBytes(word ^ (kEachByte * ' ')) | ZeroBytes(word ^ (kEachByte * '\t'));
+}
+
+// How many bytes come below the lowest one marked in mask (8 for none).
+size_t MarkedAt(uint64_t mask) { return static_cast<size_t>(std::countr_zero(mask)) / 8; }
+
+// The top bit of each byte of word that is not zero, for every byte.
+uint64_t NonZeroBytes(uint64_t word) {
+  return (((word & ~kTopBits) + ~kTopBits) | word) & kTopBits;
+}
+
+// The top bit of each byte of word that is neither a blank nor a tab.
+uint64_t OtherThanBlankBytes(uint64_t word) {
+  return NonZeroBytes(word ^ (kEachByte * ' ')) & NonZeroBytes(word ^ (kEachByte * '\t'));
+}
+
+// The top bit of each ";" or "%" of word, exact up to the lowest one.
+uint64_t CommentBytes(uint64_t word) {
+  return ZeroBytes(word ^ (kEachByte * ';')) | ZeroBytes(word ^ (kEachByte * '%'));
+}
+
+// The first at or after at of the bytes that marks marks (up to bound),
+// eight at a time: bound where none is.
+template <uint64_t (*marks)(uint64_t)>
+size_t FindMarked(const char* text, size_t at, size_t bound) {
+  for (; at < bound; at += 8) {
+    if (const uint64_t marked = marks(Load8(text + at)); marked != 0) {
+      return std::min(at + MarkedAt(marked), bound);
+    }
+  }
+  return bound;
+}
+
 // The reading of one statement from a line's head: the ranges as offsets
-// from the line's first byte.
+// from the line's first byte. The text is padded: at least eight bytes
+// after it may be read, and none of them is a blank, a tab or a comment.
 class StatementReader {
  public:
-  StatementReader(std::string_view statement, bool in_block)
-      : text_(statement), in_block_(in_block) {}
+  StatementReader(const char* padded, size_t size, bool in_block)
+      : text_(padded), size_(size), in_block_(in_block) {}
 
   // Where the text stops being read: inside a block at a ";" or "%".
   size_t Stop(size_t from) const {
-    if (!in_block_) return text_.size();
-    const size_t at = FindAnyOf(text_.substr(from), ";%");
-    return at == std::string_view::npos ? text_.size() : from + at;
+    if (!in_block_) return size_;
+    return FindMarked<CommentBytes>(text_, from, size_);
   }
 
   size_t SkipBlanks(size_t at) const {
-    while (at < text_.size() && IsBlank(text_[at])) ++at;
-    return at;
+    // Mostly one blank or none: the byte itself first.
+    if (at < size_ && !IsBlank(text_[at])) return at;
+    if (at + 1 < size_ && !IsBlank(text_[at + 1])) return at + 1;
+    return FindMarked<OtherThanBlankBytes>(text_, at, size_);
   }
   size_t SkipWord(size_t at, size_t stop) const {
-    while (at < stop && !IsBlank(text_[at])) ++at;
-    return at;
+    return FindMarked<BlankBytes>(text_, at, stop);
   }
 
  private:
-  std::string_view text_;
+  const char* text_;
+  size_t size_;
   bool in_block_;
 };
 
@@ -94,42 +159,6 @@ LineClass ClassOfWord(std::string_view word, AreaKind area_kind) {
   }
   return LineClass::kOther;
 }
-
-constexpr uint64_t kEachByte = 0x0101010101010101;
-constexpr uint64_t kTopBits = kEachByte * 0x80;
-
-// The eight bytes at text as one number, the first in its lowest bits.
-uint64_t Load8(const char* text) {
-  if constexpr (std::endian::native == std::endian::little) {
-    uint64_t word;
-    std::memcpy(&word, text, sizeof word);
-    return word;
-  } else {
-    uint64_t word = 0;
-    for (int at = 7; at >= 0; --at) word = word << 8 | static_cast<uint8_t>(text[at]);
-    return word;
-  }
-}
-
-// word with the letters a to z as A to Z (AsciiUpper of each byte).
-uint64_t UpperOf(uint64_t word) {
-  const uint64_t low7 = word & ~kTopBits;
-  const uint64_t from_a = low7 + kEachByte * (0x80 - 'a');
-  const uint64_t past_z = low7 + kEachByte * (0x80 - 'z' - 1);
-  const uint64_t lower = from_a & ~past_z & ~word & kTopBits;
-  return word - (lower >> 2);
-}
-
-// The top bit of each zero byte of word, exact up to the lowest one.
-uint64_t ZeroBytes(uint64_t word) { return (word - kEachByte) & ~word & kTopBits; }
-
-// The top bit of each blank or tab of word, exact up to the lowest one.
-uint64_t BlankBytes(uint64_t word) {
-  return ZeroBytes(word ^ (kEachByte * ' ')) | ZeroBytes(word ^ (kEachByte * '\t'));
-}
-
-// How many bytes come below the lowest one marked in mask (8 for none).
-size_t MarkedAt(uint64_t mask) { return static_cast<size_t>(std::countr_zero(mask)) / 8; }
 
 // The first word of a line, its bytes in upper case and zero after its
 // end, as two numbers: a key that a word up to 15 bytes long is known by.
@@ -288,6 +317,11 @@ struct Scanner::State {
   // end if an LF follows.
   bool held_cr = false;
   uint64_t length = 0;  // of the line being read
+  bool line_nul = false;  // a NUL among its bytes
+  // Where in the buffer the next NUL and Ctrl-Z are (NextInBuffer).
+  static constexpr size_t kUnknown = SIZE_MAX;
+  size_t nul_at = kUnknown;
+  size_t ctrl_z_at = kUnknown;
   // The dialect the file is read in: that asked for, until the first
   // header gives its own.
   Dialect file_dialect = Dialect::kMaximus3;
@@ -307,11 +341,17 @@ struct Scanner::State {
   // division line.
   std::optional<AreaKind> kind;
   ScannedBlock block;  // filled only with an on_block
+  // Texts of the last block's values, for the next block's: their room is
+  // taken again instead of allocated afresh.
+  static constexpr size_t kSpareTexts = 64;
+  std::vector<std::string> spare_texts;
   std::string division;
   long depth = 0;             // open divisions
   std::vector<size_t> cuts;   // division's size before each name it holds
 
   bool Fill();
+  size_t NextInBuffer(char c, size_t& at, size_t from);
+  const char* Find(char c, size_t& at, const char* bytes, size_t count);
   bool ReadLine(ScannedLine& line);
   void Take(const char* bytes, size_t count, ScannedLine& line);
   void EndLine(ScanEnd how, ScannedLine& line);
@@ -319,6 +359,7 @@ struct Scanner::State {
   void Classify(ScannedLine& line) const;
   void ClassifyTopLevel(ScannedLine& line, std::string_view word,
                         std::string_view first_arg) const;
+  BlockValue ValueOf(const ScannedLine& line);
   void Place(const ScannedLine& line);
   void Open(const ScannedLine& line);
   void ClearBlock();
@@ -336,17 +377,42 @@ bool Scanner::State::Fill() {
   pos = 0;
   end = std::min(read(buffer.get(), capacity), capacity);
   eof = end == 0;
+  nul_at = ctrl_z_at = kUnknown;
   return !eof;
+}
+
+// The first byte c at or after from in the buffer (end for none), looked
+// for once and kept in at until the reading passes it: a search of the
+// whole buffer instead of one for each line.
+size_t Scanner::State::NextInBuffer(char c, size_t& at, size_t from) {
+  if (at == kUnknown || at < from) {
+    const void* found = std::memchr(buffer.get() + from, c, end - from);
+    at = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - buffer.get())
+                          : end;
+  }
+  return at;
+}
+
+// The first byte c of the count bytes at bytes, which are the buffer's
+// or another's; nullptr for none.
+const char* Scanner::State::Find(char c, size_t& at, const char* bytes, size_t count) {
+  const char* const start = buffer.get();
+  if (bytes < start || bytes >= start + end) {
+    return static_cast<const char*>(std::memchr(bytes, c, count));
+  }
+  const size_t next = NextInBuffer(c, at, static_cast<size_t>(bytes - start));
+  return next < static_cast<size_t>(bytes - start) + count ? start + next : nullptr;
 }
 
 void Scanner::State::Take(const char* bytes, size_t count, ScannedLine& line) {
   if (line.head.size() < kScanHeadBytes) {
     line.head.append(bytes, std::min(count, kScanHeadBytes - line.head.size()));
   }
+  if (!line_nul) line_nul = Find('\0', nul_at, bytes, count) != nullptr;
   if (!first_ctrl_z_seen) {
-    if (const void* at = std::memchr(bytes, kCtrlZ, count)) {
+    if (const char* at = Find(kCtrlZ, ctrl_z_at, bytes, count)) {
       first_ctrl_z_seen = true;
-      first_ctrl_z = line.bytes.begin + length + (static_cast<const char*>(at) - bytes);
+      first_ctrl_z = line.bytes.begin + length + static_cast<uint64_t>(at - bytes);
       ctrl_z_seen = file_dialect == Dialect::kMaximus2;
       ctrl_z = first_ctrl_z;
     }
@@ -362,6 +428,7 @@ void Scanner::State::EndLine(ScanEnd how, ScannedLine& line) {
 
 bool Scanner::State::ReadLine(ScannedLine& line) {
   line.head.clear();
+  line_nul = false;
   line.bytes.begin = offset;
   length = 0;
   bool any = false;
@@ -413,16 +480,22 @@ void Scanner::State::Read(ScannedLine& line) const {
   const size_t piece = in_block ? kBlockPiece : kTopPiece;
   size_t limit = static_cast<size_t>(std::min<uint64_t>(line.length(), piece));
   line.stop = line.length() > piece ? ReadStop::kPiece : ReadStop::kLineEnd;
-  if (const size_t nul = line.head.find('\0'); nul < limit) {
-    limit = nul;
-    line.stop = ReadStop::kNul;
+  if (line_nul) {
+    if (const size_t nul = line.head.find('\0'); nul < limit) {
+      limit = nul;
+      line.stop = ReadStop::kNul;
+    }
   }
   if (ctrl_z_seen && ctrl_z < base + limit) {
     limit = ctrl_z > base ? static_cast<size_t>(ctrl_z - base) : 0;
     line.stop = ReadStop::kCtrlZ;
   }
-  const std::string_view text = std::string_view(line.head).substr(0, limit);
-  const StatementReader reader(text, in_block);
+  // The statement with zero bytes after it, for the reader's eight at a time.
+  std::array<char, kTopPiece + 8> padded;
+  std::memcpy(padded.data(), line.head.data(), limit);
+  std::memset(padded.data() + limit, 0, 8);
+  const std::string_view text(padded.data(), limit);
+  const StatementReader reader(padded.data(), limit, in_block);
   const size_t word_begin = reader.SkipBlanks(0);
   line.indent = At(base, 0, word_begin);
   const size_t stop = reader.Stop(word_begin);
@@ -539,10 +612,16 @@ void Scanner::State::ClassifyTopLevel(ScannedLine& line, std::string_view word,
   }
 }
 
-BlockValue ValueOf(const ScannedLine& line) {
+BlockValue Scanner::State::ValueOf(const ScannedLine& line) {
+  std::string text;
+  if (!spare_texts.empty()) {
+    text = std::move(spare_texts.back());
+    spare_texts.pop_back();
+  }
+  text.assign(line.Text(line.stored));
   return {line.number, line.bytes,  line.indent,   line.word,
           line.value,  line.stored, line.read_end, line.end,
-          std::string(line.Text(line.stored))};
+          std::move(text)};
 }
 
 void Scanner::State::Open(const ScannedLine& line) {
@@ -559,7 +638,7 @@ void Scanner::State::Open(const ScannedLine& line) {
   block.division = division;
   block.name = HeaderName(line);
   block.header = ValueOf(line);
-  block.header.text = std::string(line.Text(line.value));
+  block.header.text.assign(line.Text(line.value));
   block.last_line = line.number;
   block.lines.resize(KindOf(line.area_kind, line.dialect).size());
 }
@@ -572,7 +651,16 @@ void Scanner::State::ClearBlock() {
   block.bytes = {};
   block.division.clear();
   block.name.clear();
-  for (std::vector<BlockValue>& values : block.lines) values.clear();
+  // The values' texts are kept for the next block's values (those the
+  // block's taker left).
+  for (std::vector<BlockValue>& values : block.lines) {
+    for (BlockValue& value : values) {
+      if (value.text.capacity() > std::string().capacity() && spare_texts.size() < kSpareTexts) {
+        spare_texts.push_back(std::move(value.text));
+      }
+    }
+    values.clear();
+  }
 }
 
 void Scanner::State::Close(uint64_t end_offset) {

@@ -1,6 +1,9 @@
 #include "files/output.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -30,14 +33,56 @@ int WriteAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
+// As WriteAll, for the count parts at part.
+int WriteAll(int fd, iovec* part, size_t count) {
+  iovec* const end = part + count;
+  while (part != end) {
+    if (part->iov_len == 0) {
+      ++part;
+      continue;
+    }
+    const ssize_t written = writev(fd, part, static_cast<int>(end - part));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return written < 0 ? errno : ENOSPC;
+    for (auto left = static_cast<size_t>(written); left > 0;) {
+      const size_t taken = std::min(left, part->iov_len);
+      part->iov_base = static_cast<char*>(part->iov_base) + taken;
+      part->iov_len -= taken;
+      left -= taken;
+      if (part->iov_len == 0) ++part;
+    }
+  }
+  return 0;
+}
+
+// A long output into a pipe: a pipe that holds more than the usual 64 KiB
+// lets the reader take several buffers at each wake-up, and the writer go
+// on meanwhile, where each wake-up costs much more than the copy of a
+// buffer (in a virtual machine, say). Where the system refuses, the pipe
+// stays as it is.
+void WidenPipe(int fd) {
+#ifdef F_SETPIPE_SZ
+  constexpr int kPipeSize = 1024 * 1024;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return;
+  const int size = fcntl(fd, F_GETPIPE_SZ);
+  if (size >= 0 && size < kPipeSize) fcntl(fd, F_SETPIPE_SZ, kPipeSize);
+#else
+  (void)fd;
+#endif
+}
+
 }  // namespace
 
 // A thread that writes the full buffers handed to it, in turn, while the
 // output fills others: up to kBuffers of them wait or are being written.
-// It takes no signal: they stay the program's main thread's.
+// They are written kBatch at a time, in one call (or fewer, when the
+// output waits for them), so that a reader is woken once for several.
+// The thread takes no signal: they stay the program's main thread's.
 class Output::Writer {
  public:
   static constexpr size_t kBuffers = 4;
+  static constexpr size_t kBatch = 2;
 
   explicit Writer(int fd) : fd_(fd) {
     sigset_t all;
@@ -57,7 +102,7 @@ class Output::Writer {
       std::lock_guard<std::mutex> lock(mutex_);
       quit_ = true;
     }
-    changed_.notify_all();
+    work_.notify_one();
     thread_.join();
   }
   Writer(const Writer&) = delete;
@@ -68,7 +113,12 @@ class Output::Writer {
   // the buffers handed over later are dropped.
   int Wait() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return count_ == 0; });
+    if (count_ > 0) {
+      waiting_ = true;
+      work_.notify_one();
+      done_.wait(lock, [this] { return count_ == 0; });
+      waiting_ = false;
+    }
     return std::exchange(failure_, 0);
   }
   // The errno of a failure so far (once), or 0, without waiting.
@@ -81,14 +131,20 @@ class Output::Writer {
   // one in their place, waiting for one while all are taken.
   void Write(std::unique_ptr<char[]>& buffer, size_t size) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return count_ < kBuffers; });
+    if (count_ == kBuffers) {
+      waiting_ = true;
+      work_.notify_one();
+      done_.wait(lock, [this] { return count_ < kBuffers; });
+      waiting_ = false;
+    }
     Slot& slot = slots_[(first_ + count_) % kBuffers];
     if (slot.data == nullptr) slot.data = std::make_unique_for_overwrite<char[]>(kBufferSize);
     std::swap(buffer, slot.data);
     slot.size = size;
     ++count_;
+    const bool batch = count_ - taken_ >= kBatch;
     lock.unlock();
-    changed_.notify_all();
+    if (batch) work_.notify_one();
   }
 
  private:
@@ -97,32 +153,43 @@ class Output::Writer {
     size_t size = 0;
   };
 
+  // Writes the waiting buffers, all of them in one call where it can.
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return count_ > 0 || quit_; });
+      work_.wait(lock, [this] { return count_ >= kBatch || (count_ > 0 && waiting_) || quit_; });
       if (count_ == 0) return;
-      const Slot& slot = slots_[first_];
+      const size_t count = count_;
+      taken_ = count;
+      std::array<iovec, kBuffers> parts;
+      for (size_t at = 0; at < count; ++at) {
+        const Slot& slot = slots_[(first_ + at) % kBuffers];
+        parts[at] = {slot.data.get(), slot.size};
+      }
       const bool stopped = stopped_;
       lock.unlock();
-      const int failure = stopped ? 0 : WriteAll(fd_, slot.data.get(), slot.size);
+      const int failure = stopped ? 0 : WriteAll(fd_, parts.data(), count);
       lock.lock();
       if (failure != 0) failure_ = failure;
       stopped_ = stopped_ || failure != 0;
-      first_ = (first_ + 1) % kBuffers;
-      --count_;
-      changed_.notify_all();
+      first_ = (first_ + count) % kBuffers;
+      count_ -= count;
+      taken_ = 0;
+      if (waiting_) done_.notify_one();
     }
   }
 
   const int fd_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // for the thread: buffers to write, or the end
+  std::condition_variable done_;  // for the output: buffers written
   // The buffers waiting to be written, from slots_[first_] on, count_ of
-  // them; the others are free.
+  // them (the first taken_ of them being written); the others are free.
   std::array<Slot, kBuffers> slots_;
   size_t first_ = 0;
   size_t count_ = 0;
+  size_t taken_ = 0;
+  bool waiting_ = false;  // the output waits for the thread
   bool quit_ = false;
   int failure_ = 0;       // not yet reported
   bool stopped_ = false;  // a write has failed: the later ones are dropped
@@ -157,6 +224,7 @@ void Output::HandOn() {
   if (writer_ != nullptr) Report(writer_->Failure());
   if (reader_gone_ && gone_ == WhenReaderGone::kDiscard) return Clear();
   if (writer_ == nullptr && handed_on_) {
+    WidenPipe(fd_);
     try {
       writer_ = std::make_unique<Writer>(fd_);
     } catch (const std::system_error&) {

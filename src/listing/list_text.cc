@@ -26,9 +26,9 @@ constexpr char kCtrlZ = 26;
 constexpr size_t kRun = 1024;
 constexpr size_t kWidest = 8;
 constexpr size_t kWord = 8;
-// Room a line needs besides its bytes: its colour, its reset and the eight
-// bytes a copy may put past what it keeps.
-constexpr size_t kLineSlack = 3 * kWord;
+// Room a line needs besides its bytes: its colour, its reset and the
+// sixteen bytes a copy may put past what it keeps.
+constexpr size_t kLineSlack = 4 * kWord;
 
 // A byte's sign as it goes out: up to 4 bytes of UTF-8, or one stand-in.
 struct Glyph {
@@ -239,7 +239,7 @@ void LineWriter::Take(std::string_view piece, bool ends_line) {
 // bytes are read eight at a time, up to kQuickLine + 16 bytes from where
 // the line begins.
 constexpr size_t kQuickLine = 512;
-constexpr size_t kQuickAhead = kQuickLine + 2 * kWord;
+constexpr size_t kQuickAhead = kQuickLine + 3 * kWord;
 // The room in out a line of TakeLines may take.
 constexpr size_t kQuickLineRoom = kQuickLine * kWidest + kLineSlack;
 static_assert(kQuickLineRoom <= Output::kBufferSize);
@@ -317,15 +317,21 @@ size_t LineWriter::TakeLines(std::string_view ahead, bool& crlf) {
     // The rest of the line, eight bytes at a time while they are plain.
     bool ended = false;
     while (at < line_end) {
-      const uint64_t bytes = Load8(at);
-      std::memcpy(out, &bytes, kWord);
-      const uint64_t marked = NotPlain(bytes);
-      if (marked == 0) {
-        at += kWord;
-        out += kWord;
+      // Sixteen bytes at a time: both words are copied and looked at before
+      // one test of them.
+      const uint64_t first = Load8(at);
+      const uint64_t second = Load8(at + kWord);
+      std::memcpy(out, &first, kWord);
+      std::memcpy(out + kWord, &second, kWord);
+      const uint64_t first_marked = NotPlain(first);
+      const uint64_t second_marked = NotPlain(second);
+      if ((first_marked | second_marked) == 0) {
+        at += 2 * kWord;
+        out += 2 * kWord;
         continue;
       }
-      const size_t plain = MarkedAt(marked);
+      const size_t plain =
+          first_marked != 0 ? MarkedAt(first_marked) : kWord + MarkedAt(second_marked);
       at += plain;
       out += plain;
       const char c = *at;

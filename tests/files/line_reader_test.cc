@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varnock {
@@ -91,6 +92,65 @@ Lines ReadInPieces(LineReader& reader, size_t max) {
   return lines;
 }
 
+// The lines put together from the views of ReadView.
+Lines ReadInViews(LineReader& reader) {
+  Lines lines;
+  std::string line;
+  std::string_view piece;
+  bool ends_line = false;
+  while (reader.ReadView(piece, ends_line)) {
+    line += piece;
+    if (!ends_line) continue;
+    lines.push_back(line);
+    line.clear();
+  }
+  EXPECT_TRUE(line.empty()) << "a line without its end: " << line.substr(0, 20);
+  return lines;
+}
+
+// The lines as a reader of its own takes them from Ahead: each whole line
+// there (ended by LF, CR LF, or a CR with another byte after it, and no
+// Ctrl-Z in it; its NULs are no part of it), then a line from ReadView
+// where none is, and so on.
+Lines ReadAhead(LineReader& reader) {
+  Lines lines;
+  std::string line;
+  bool in_line = false;
+  for (;;) {
+    if (!in_line) {
+      const std::string_view ahead = reader.Ahead();
+      size_t taken = 0;
+      bool crlf = false;
+      for (size_t at = 0; at < ahead.size(); ++at) {
+        const char c = ahead[at];
+        if (c == '\x1a') break;
+        if (c == '\n' || (c == '\r' && at + 1 < ahead.size())) {
+          const bool pair = c == '\r' && ahead[at + 1] == '\n';
+          crlf = crlf || pair;
+          at += pair;
+          std::string text(ahead.substr(taken, at - taken - pair));
+          std::erase(text, '\0');
+          lines.push_back(text);
+          taken = at + 1;
+        } else if (c == '\r') {
+          break;
+        }
+      }
+      reader.Skip(taken, crlf);
+      if (taken > 0) continue;
+    }
+    std::string_view piece;
+    bool ends_line = false;
+    if (!reader.ReadView(piece, ends_line)) break;
+    line += piece;
+    in_line = !ends_line;
+    if (in_line) continue;
+    lines.push_back(line);
+    line.clear();
+  }
+  return lines;
+}
+
 class LineReaderTest : public testing::TestWithParam<size_t> {};
 
 TEST_P(LineReaderTest, GivesTheLinesOfEachInput) {
@@ -112,6 +172,13 @@ TEST_P(LineReaderTest, GivesTheLinesOfEachInput) {
       LineReader by_piece = LineReader::FromString(c.input, GetParam());
       EXPECT_EQ(ReadInPieces(by_piece, max), c.lines) << "pieces of " << max;
     }
+
+    LineReader by_view = LineReader::FromString(c.input, GetParam());
+    EXPECT_EQ(ReadInViews(by_view), c.lines) << "views";
+    EXPECT_TRUE(by_view.AtEnd());
+    LineReader by_ahead = LineReader::FromString(c.input, GetParam());
+    EXPECT_EQ(ReadAhead(by_ahead), c.lines) << "ahead";
+    EXPECT_TRUE(by_ahead.AtEnd());
   }
 }
 
@@ -125,9 +192,17 @@ TEST(LineReaderCrLfTest, TellsWhetherALineEndedInCrLf) {
       {"a\nb\r\n", true}, {"\r\n", true},  {"a\x1a\r\n", false},
   };
   for (const Case& c : cases) {
-    LineReader reader = LineReader::FromString(c.input, 3);
-    ReadUntilFalse(reader);
-    EXPECT_EQ(reader.saw_crlf(), c.crlf) << testing::PrintToString(c.input);
+    for (const size_t buffer_size : {size_t{3}, LineReader::kDefaultBufferSize}) {
+      LineReader reader = LineReader::FromString(c.input, buffer_size);
+      ReadUntilFalse(reader);
+      EXPECT_EQ(reader.saw_crlf(), c.crlf) << testing::PrintToString(c.input);
+      LineReader by_view = LineReader::FromString(c.input, buffer_size);
+      ReadInViews(by_view);
+      EXPECT_EQ(by_view.saw_crlf(), c.crlf) << testing::PrintToString(c.input) << " by views";
+      LineReader by_ahead = LineReader::FromString(c.input, buffer_size);
+      ReadAhead(by_ahead);
+      EXPECT_EQ(by_ahead.saw_crlf(), c.crlf) << testing::PrintToString(c.input) << " ahead";
+    }
   }
 }
 

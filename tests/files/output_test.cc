@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/fatal_error.h"
@@ -127,6 +128,129 @@ TEST_F(OutputTest, AReaderThereGetsEveryByteInEveryMode) {
     for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) got.append(buffer, n);
     close(ends[0]);
     EXPECT_EQ(got, "line one\n2\n");
+  }
+}
+
+// Many buffers' worth in pieces of every size, by all three ways of
+// writing; piece n holds bytes that tell where they stand.
+std::string LongText(size_t size) {
+  std::string text;
+  for (size_t n = 0; text.size() < size; ++n) {
+    text += std::to_string(n) + ':' + std::string(n * 7919 % 3001, static_cast<char>('a' + n % 26));
+  }
+  return text;
+}
+
+void WriteLong(Output& out, const std::string& text) {
+  size_t at = 0;
+  for (size_t n = 0; at < text.size(); ++n) {
+    const size_t size = std::min(text.size() - at, n * 104729 % (Output::kBufferSize + 5000));
+    if (n % 3 == 0) {
+      out.Write(text.substr(at, size));
+    } else if (n % 3 == 1) {
+      for (size_t i = 0; i < std::min<size_t>(size, 100); ++i) out.Write(text[at + i]);
+      at += std::min<size_t>(size, 100);
+      continue;
+    } else {
+      const size_t part = std::min(size, Output::kBufferSize / 2);
+      char* room = out.Reserve(part);
+      text.copy(room, part, at);
+      out.Commit(room + part);
+      at += part;
+      continue;
+    }
+    at += size;
+  }
+}
+
+// Bytes of several buffers go out whole and in order, whichever way they
+// were written, and Flush returns once the reader can have them all.
+TEST_F(OutputTest, ALongOutputReachesTheReaderWhole) {
+  const std::string text = LongText(3 * 1000 * 1000);
+  for (const WhenReaderGone when :
+       {WhenReaderGone::kFail, WhenReaderGone::kStop, WhenReaderGone::kDiscard}) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    std::string got;
+    std::thread reader([&] {
+      char buffer[4096];
+      for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+    });
+    {
+      Output out(ends[1], "standard output", when);
+      WriteLong(out, text);
+      out.Flush();
+      EXPECT_FALSE(out.reader_gone());
+      out.Write("after the flush");
+    }  // the destructor writes what is left
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    EXPECT_TRUE(got == text + "after the flush") << "got " << got.size() << " bytes";
+  }
+}
+
+// A reader that goes after some of a long output: the writer learns of it
+// by a later write or by Flush, as asked, and the reader got only bytes of
+// the output, in order.
+TEST_F(OutputTest, AReaderGoneFromALongOutputIsAFailureAStopOrTheEndOfOutput) {
+  const std::string text = LongText(4 * 1000 * 1000);
+  for (const FailureCase& c : std::vector<FailureCase>{
+           {"fail", Target::kReaderGone, WhenReaderGone::kFail, error::kDeviceIo, false, false},
+           {"stop", Target::kReaderGone, WhenReaderGone::kStop, 0, true, true},
+           {"discard", Target::kReaderGone, WhenReaderGone::kDiscard, 0, false, true}}) {
+    SCOPED_TRACE(c.name);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    std::string got;
+    std::thread reader([&] {
+      char buffer[4096];
+      for (ssize_t n; got.size() < 300 * 1000 && (n = read(ends[0], buffer, sizeof buffer)) > 0;) {
+        got.append(buffer, n);
+      }
+      close(ends[0]);
+    });
+    Outcome outcome;
+    {
+      Output out(ends[1], "standard output", c.when);
+      try {
+        WriteLong(out, text);
+        out.Flush();
+      } catch (const FatalError& error) {
+        outcome.number = error.number();
+      } catch (const ReaderGone&) {
+        outcome.reader_gone = true;
+      }
+      outcome.said_gone = out.reader_gone();
+    }
+    reader.join();
+    close(ends[1]);
+    EXPECT_EQ(outcome.number, c.number);
+    EXPECT_EQ(outcome.reader_gone, c.reader_gone_thrown);
+    EXPECT_EQ(outcome.said_gone, c.reader_gone_said);
+    EXPECT_GE(got.size(), 300u * 1000);
+    EXPECT_TRUE(text.starts_with(got));
+  }
+}
+
+TEST_F(OutputTest, ALongOutputToAFullDiskFailsInEveryMode) {
+  const std::string text = LongText(1000 * 1000);
+  for (const WhenReaderGone when :
+       {WhenReaderGone::kFail, WhenReaderGone::kStop, WhenReaderGone::kDiscard}) {
+    const int fd = Open(Target::kFull);
+    ASSERT_GE(fd, 0);
+    int number = 0;
+    {
+      Output out(fd, "standard output", when);
+      try {
+        WriteLong(out, text);
+        out.Flush();
+      } catch (const FatalError& error) {
+        number = error.number();
+      }
+    }
+    close(fd);
+    EXPECT_EQ(number, error::kDiskFull);
   }
 }
 
