@@ -1,12 +1,20 @@
 #include "listing/list_text.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "areas/scanner.h"
 #include "base/cp437.h"
@@ -131,66 +139,80 @@ size_t LeadingBlanks(std::string_view text) {
   return at;
 }
 
-// One line on its way out: its colour is known once enough of it is read.
-class LineWriter {
- public:
-  LineWriter(const Config& config, TextStyle style, AreaKind kind, Output& out)
-      : config_(config), style_(style), kind_(kind), glyphs_(MakeGlyphs(style.utf8)), out_(out) {
+// What a listing's lines are made of, the same for every line: fixed once
+// the listing begins, and read by its helper as well.
+struct Signs {
+  Signs(const Config& listing_config, TextStyle text_style, AreaKind area_kind)
+      : config(listing_config), style(text_style), kind(area_kind),
+        glyphs(MakeGlyphs(text_style.utf8)) {
     for (int colour = 0; colour < 16; ++colour) {
-      colour_codes_[colour] = CodeOf("\x1b[" + std::to_string(AnsiForeground(colour)) + "m");
+      colour_codes[colour] = CodeOf("\x1b[" + std::to_string(AnsiForeground(colour)) + "m");
     }
-    end_code_ = CodeOf(style.colour ? kReset : kReset.substr(kReset.size() - 1));
-    code_size_ = colour_codes_[0].size;
-    for (const Code& code : colour_codes_) {
-      if (code.size != code_size_) code_size_ = 0;
+    end_code = CodeOf(style.colour ? kReset : kReset.substr(kReset.size() - 1));
+    code_size = colour_codes[0].size;
+    for (const Code& code : colour_codes) {
+      if (code.size != code_size) code_size = 0;
     }
-    const Code& empty_code = style.colour ? ColourCode({}) : Code{};
-    std::memcpy(empty_line_.data(), empty_code.bytes.data(), empty_code.size);
-    std::memcpy(empty_line_.data() + empty_code.size, end_code_.bytes.data(), end_code_.size);
-    empty_size_ = empty_code.size + end_code_.size;
+    const Code empty_code = style.colour ? ColourCode({}) : Code{};
+    std::memcpy(empty_line.data(), empty_code.bytes.data(), empty_code.size);
+    std::memcpy(empty_line.data() + empty_code.size, end_code.bytes.data(), end_code.size);
+    empty_size = empty_code.size + end_code.size;
   }
 
-  void Take(std::string_view piece, bool ends_line);
-  // Lists the whole lines that ahead begins with, up to the first one that
-  // needs Take (it comes in pieces, or holds a Ctrl-Z, a byte below 32
-  // ending its first word...); the bytes taken, and crlf set where a line
-  // ended in CR LF. Only between lines.
-  size_t TakeLines(std::string_view ahead, bool& crlf);
+  const Code& ClassCode(LineClass line_class) const {
+    return colour_codes[ColourOf(line_class, config) & 15];
+  }
+  // The code of the line whose first word head begins with.
+  const Code& ColourCode(std::string_view head) const {
+    return ClassCode(ListedClassOf(head.substr(0, kListedClassBytes), kind));
+  }
+
+  const Config& config;
+  TextStyle style;
+  AreaKind kind;
+  Glyphs glyphs;
+  std::array<Code, 16> colour_codes;
+  size_t code_size;  // the size of every colour code, 0 where they differ
+  Code end_code;     // what ends a line: the reset and a line feed
+  std::array<char, 2 * kWord> empty_line{};  // how an empty line is listed
+  size_t empty_size;
+};
+
+// The whole lines of QuickLines are at most kQuickLine bytes long; their
+// bytes are read sixteen at a time, up to kQuickAhead bytes from where the
+// line begins.
+constexpr size_t kQuickLine = 512;
+constexpr size_t kQuickAhead = kQuickLine + 3 * kWord;
+// The room a line of QuickLines may take.
+constexpr size_t kQuickLineRoom = kQuickLine * kWidest + kLineSlack;
+static_assert(kQuickLineRoom <= Output::kBufferSize);
+
+// Lists the whole lines of a text that need nothing but the usual: each
+// with a line end in the text, no Ctrl-Z, its first word ended by a blank,
+// a tab or the line end. A line goes from the text to the listing in one
+// copy, with the words' classes remembered.
+class QuickLines {
+ public:
+  explicit QuickLines(const Signs& signs) : signs_(signs) {}
+
+  struct Listed {
+    size_t taken = 0;     // the bytes of the lines listed
+    char* out = nullptr;  // after their listing
+    bool crlf = false;    // one of them ended in CR LF
+    bool room = false;    // stopped for want of room, not at a line of Take's
+  };
+  // Lists the lines that begin before lines_end in the readable bytes at
+  // text (kQuickAhead of them from where each begins), into the room
+  // [out, out_end).
+  Listed List(const char* text, size_t readable, size_t lines_end, char* out, char* out_end);
 
  private:
-  // A whole line of at most kRun bytes, in one piece: straight into out.
-  void WholeLine(std::string_view line);
-  // Counts the blanks and tabs piece begins with into blanks_; the rest.
-  std::string_view SkipLeadingSpace(std::string_view piece);
-  const Code& ColourCode(std::string_view head) const {
-    return ClassCode(ListedClassOf(head.substr(0, kListedClassBytes), kind_));
-  }
-  const Code& ClassCode(LineClass line_class) const {
-    return colour_codes_[ColourOf(line_class, config_) & 15];
-  }
   // The code of a line whose first word is the size bytes of low and high
   // (the rest of them 0; 16 for a word of 16 bytes or more): ListedClassOf
   // of the word, remembered for the words seen last.
   const Code& WordCode(uint64_t low, uint64_t high, size_t size, const char* word);
-  // The colour of the line whose first word head begins with, and the
-  // leading blanks.
-  void Start(std::string_view head);
-  void Show(std::string_view text);
-  // Puts the signs of [in, end) at out, as Show; returns the end of them.
-  char* Put(const char* in, const char* end, char* out);
 
-  const Config& config_;
-  TextStyle style_;
-  AreaKind kind_;
-  Glyphs glyphs_;
-  std::array<Code, 16> colour_codes_;
-  size_t code_size_;  // the size of every colour code, 0 where they differ
-  std::array<char, 2 * kWord> empty_line_{};  // how an empty line is listed
-  size_t empty_size_;
-  Code end_code_;     // what ends a line: the reset and a line feed
-  Output& out_;
-  bool started_ = false;
-  size_t blanks_ = 0;  // columns of the leading blanks and tabs not yet written
+  const Signs& signs_;
   // The classes of the first words of lines listed lately: lines of a
   // control file begin with few words, and a word's class is the same
   // wherever it stands.
@@ -202,68 +224,32 @@ class LineWriter {
   };
   static constexpr int kRememberedBits = 6;
   std::array<Remembered, size_t{1} << kRememberedBits> remembered_{};
-  // The first bytes after them while they are fewer than the class needs
-  // and the line goes on: they come in pieces.
-  std::string head_;
-  size_t column_ = 0;
 };
 
-void LineWriter::Take(std::string_view piece, bool ends_line) {
-  if (!started_) {
-    if (head_.empty() && blanks_ == 0 && ends_line && piece.size() <= kRun) {
-      WholeLine(piece);
-      return;
-    }
-    if (head_.empty()) piece = SkipLeadingSpace(piece);
-    if (head_.empty() && (piece.size() >= kListedClassBytes || ends_line)) {
-      Start(piece);
-    } else {
-      const size_t taken = std::min(piece.size(), kListedClassBytes - head_.size());
-      head_.append(piece.substr(0, taken));
-      piece.remove_prefix(taken);
-      if (head_.size() < kListedClassBytes && !ends_line) return;
-      Start(head_);
-      Show(head_);
-      head_.clear();
-    }
+QuickLines::Listed QuickLines::List(const char* const text, size_t readable, size_t lines_end,
+                                    char* out, char* const out_end) {
+  Listed listed;
+  if (readable < kQuickAhead || out_end - out < static_cast<ptrdiff_t>(kQuickLineRoom)) {
+    listed.out = out;
+    listed.room = readable >= kQuickAhead;
+    return listed;
   }
-  Show(piece);
-  if (!ends_line) return;
-  out_.Write(std::string_view(end_code_.bytes.data(), end_code_.size));
-  started_ = false;
-  blanks_ = 0;
-  column_ = 0;
-}
-
-// The whole lines of TakeLines are at most kQuickLine bytes long; their
-// bytes are read eight at a time, up to kQuickLine + 16 bytes from where
-// the line begins.
-constexpr size_t kQuickLine = 512;
-constexpr size_t kQuickAhead = kQuickLine + 3 * kWord;
-// The room in out a line of TakeLines may take.
-constexpr size_t kQuickLineRoom = kQuickLine * kWidest + kLineSlack;
-static_assert(kQuickLineRoom <= Output::kBufferSize);
-
-size_t LineWriter::TakeLines(std::string_view ahead, bool& crlf) {
-  if (ahead.size() < kQuickAhead) return 0;
   // Locals, which the stores through out cannot be taken to change.
-  const bool colour = style_.colour;
-  const Glyph* const glyphs = glyphs_.data();
-  const Code end_code = end_code_;
-  const size_t code_size = code_size_;
-  const std::array<char, 2 * kWord> empty_line = empty_line_;
-  const size_t empty_size = empty_size_;
+  const bool colour = signs_.style.colour;
+  const Glyph* const glyphs = signs_.glyphs.data();
+  const Code end_code = signs_.end_code;
+  const size_t code_size = signs_.code_size;
+  const std::array<char, 2 * kWord> empty_line = signs_.empty_line;
+  const size_t empty_size = signs_.empty_size;
   bool any_crlf = false;
-  const char* const begin = ahead.data();
-  const char* const last = begin + ahead.size() - kQuickAhead;  // the last line may begin here
-  const char* in = begin;
-  char* out = out_.Reserve(kQuickLineRoom);
-  char* limit = out + out_.room() - kQuickLineRoom;  // where a line may begin
-  while (in <= last) {
+  // The last line may begin at last, and before lines_end.
+  const char* const last = text + std::min(readable - kQuickAhead, lines_end - 1);
+  const char* const limit = out_end - kQuickLineRoom;  // where a line's listing may begin
+  const char* in = text;
+  while (in <= last && lines_end > 0) {
     if (out > limit) {
-      out_.Commit(out);
-      out = out_.Reserve(kQuickLineRoom);
-      limit = out + out_.room() - kQuickLineRoom;
+      listed.room = true;
+      break;
     }
     // An empty line, as often between blocks: always the same bytes.
     if (*in == '\n' || (*in == '\r' && in[1] == '\n')) {
@@ -314,11 +300,10 @@ size_t LineWriter::TakeLines(std::string_view ahead, bool& crlf) {
     char* const origin = out;
     size_t wide = 0;
     const char* at = in;
-    // The rest of the line, eight bytes at a time while they are plain.
+    // The line, sixteen bytes at a time while they are plain: both words
+    // are copied and looked at before one test of them.
     bool ended = false;
     while (at < line_end) {
-      // Sixteen bytes at a time: both words are copied and looked at before
-      // one test of them.
       const uint64_t first = Load8(at);
       const uint64_t second = Load8(at + kWord);
       std::memcpy(out, &first, kWord);
@@ -364,26 +349,102 @@ size_t LineWriter::TakeLines(std::string_view ahead, bool& crlf) {
     out += end_code.size;
     in = at;
   }
-  out_.Commit(out);
-  crlf = crlf || any_crlf;
-  return static_cast<size_t>(in - begin);
+  listed.taken = static_cast<size_t>(in - text);
+  listed.out = out;
+  listed.crlf = any_crlf;
+  return listed;
 }
 
-const Code& LineWriter::WordCode(uint64_t low, uint64_t high, size_t size, const char* word) {
+const Code& QuickLines::WordCode(uint64_t low, uint64_t high, size_t size, const char* word) {
   const uint64_t hash = (low ^ (high * 0x9E3779B97F4A7C15) ^ size) * 0xD6E8FEB86659FD93;
   Remembered& slot = remembered_[hash >> (64 - kRememberedBits)];
   if (slot.low != low || slot.high != high || slot.size != size) {
-    slot = {low, high, size, &ClassCode(ListedClassOf(std::string_view(word, size), kind_))};
+    slot = {low, high, size, &signs_.ColourCode(std::string_view(word, size))};
   }
   return *slot.code;
+}
+
+// One line on its way out: its colour is known once enough of it is read.
+class LineWriter {
+ public:
+  LineWriter(const Signs& signs, Output& out) : signs_(signs), quick_(signs), out_(out) {}
+
+  void Take(std::string_view piece, bool ends_line);
+  // Lists the whole lines that ahead begins with, those that begin before
+  // lines_end, up to the first one that needs Take (it comes in pieces, or
+  // holds a Ctrl-Z, a byte below 32 ending its first word...); the bytes
+  // taken, and crlf set where a line ended in CR LF. Only between lines.
+  size_t TakeLines(std::string_view ahead, size_t lines_end, bool& crlf);
+
+ private:
+  // A whole line of at most kRun bytes, in one piece: straight into out.
+  void WholeLine(std::string_view line);
+  // Counts the blanks and tabs piece begins with into blanks_; the rest.
+  std::string_view SkipLeadingSpace(std::string_view piece);
+  // The colour of the line whose first word head begins with, and the
+  // leading blanks.
+  void Start(std::string_view head);
+  void Show(std::string_view text);
+  // Puts the signs of [in, end) at out, as Show; returns the end of them.
+  char* Put(const char* in, const char* end, char* out);
+
+  const Signs& signs_;
+  QuickLines quick_;
+  Output& out_;
+  bool started_ = false;
+  size_t blanks_ = 0;  // columns of the leading blanks and tabs not yet written
+  // The first bytes after them while they are fewer than the class needs
+  // and the line goes on: they come in pieces.
+  std::string head_;
+  size_t column_ = 0;
+};
+
+void LineWriter::Take(std::string_view piece, bool ends_line) {
+  if (!started_) {
+    if (head_.empty() && blanks_ == 0 && ends_line && piece.size() <= kRun) {
+      WholeLine(piece);
+      return;
+    }
+    if (head_.empty()) piece = SkipLeadingSpace(piece);
+    if (head_.empty() && (piece.size() >= kListedClassBytes || ends_line)) {
+      Start(piece);
+    } else {
+      const size_t taken = std::min(piece.size(), kListedClassBytes - head_.size());
+      head_.append(piece.substr(0, taken));
+      piece.remove_prefix(taken);
+      if (head_.size() < kListedClassBytes && !ends_line) return;
+      Start(head_);
+      Show(head_);
+      head_.clear();
+    }
+  }
+  Show(piece);
+  if (!ends_line) return;
+  out_.Write(std::string_view(signs_.end_code.bytes.data(), signs_.end_code.size));
+  started_ = false;
+  blanks_ = 0;
+  column_ = 0;
+}
+
+size_t LineWriter::TakeLines(std::string_view ahead, size_t lines_end, bool& crlf) {
+  size_t taken = 0;
+  for (;;) {
+    char* const out = out_.Reserve(kQuickLineRoom);
+    const QuickLines::Listed listed = quick_.List(ahead.data() + taken, ahead.size() - taken,
+                                                  lines_end - taken, out, out + out_.room());
+    out_.Commit(listed.out);
+    taken += listed.taken;
+    crlf = crlf || listed.crlf;
+    if (!listed.room || taken >= lines_end) return taken;
+  }
 }
 
 void LineWriter::WholeLine(std::string_view line) {
   char* out = out_.Reserve(line.size() * kWidest + kLineSlack);
   const size_t leading = LeadingBlanks(line);
   const std::string_view text = line.substr(leading);
-  if (style_.colour) {
-    const Code& code = ColourCode(text);
+  if (signs_.style.colour) {
+    const Code& code = signs_.ColourCode(text);
     std::memcpy(out, code.bytes.data(), kWord);
     out += code.size;
   }
@@ -391,8 +452,8 @@ void LineWriter::WholeLine(std::string_view line) {
   column_ = BlankColumns(line.substr(0, leading), 0);
   std::memset(out, ' ', column_);
   out = Put(text.data(), text.data() + text.size(), out + column_);
-  std::memcpy(out, end_code_.bytes.data(), kWord);
-  out_.Commit(out + end_code_.size);
+  std::memcpy(out, signs_.end_code.bytes.data(), kWord);
+  out_.Commit(out + signs_.end_code.size);
   column_ = 0;
 }
 
@@ -404,8 +465,8 @@ std::string_view LineWriter::SkipLeadingSpace(std::string_view piece) {
 
 void LineWriter::Start(std::string_view head) {
   started_ = true;
-  if (style_.colour) {
-    const Code& code = ColourCode(head);
+  if (signs_.style.colour) {
+    const Code& code = signs_.ColourCode(head);
     out_.Write(std::string_view(code.bytes.data(), code.size));
   }
   column_ += blanks_;
@@ -452,13 +513,152 @@ char* LineWriter::Put(const char* in, const char* const end, char* out) {
       out += next_stop - column_;
       column_ = next_stop;
     } else {
-      const Glyph& glyph = glyphs_[byte];
+      const Glyph& glyph = signs_.glyphs[byte];
       std::memcpy(out, glyph.bytes.data(), glyph.bytes.size());
       out += glyph.size;
       ++column_;
     }
   }
   return out;
+}
+
+// A thread that lists the second half of a long stretch of whole lines
+// while the listing's own thread lists the first, into a buffer of its own
+// that the listing then writes: the listing of a big file takes two
+// processors' time instead of one's. It takes no signal.
+class Helper {
+ public:
+  static constexpr size_t kRoom = 256 * 1024;
+
+  explicit Helper(const Signs& signs)
+      : quick_(signs), room_(std::make_unique_for_overwrite<char[]>(kRoom)) {
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &old, nullptr);
+      throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  ~Helper() {
+    Wait();
+    Tell(kQuit);
+    thread_.join();
+  }
+  Helper(const Helper&) = delete;
+  Helper& operator=(const Helper&) = delete;
+
+  // Lists the whole lines that the readable bytes at text begin with, as
+  // QuickLines does, until Wait.
+  void Start(const char* text, size_t readable) {
+    text_ = text;
+    readable_ = readable;
+    Tell(kWork);
+  }
+  // Waits for the lines of Start: their bytes, and how they are listed.
+  struct Done {
+    size_t taken = 0;
+    std::string_view listing;
+    bool crlf = false;
+  };
+  Done Wait() {
+    Await([](int state) { return state != kWork; });
+    return {listed_.taken, std::string_view(room_.get(), listed_.out - room_.get()),
+            listed_.crlf};
+  }
+
+ private:
+  enum State : int { kIdle, kWork, kQuit };
+
+  void Tell(int state) {
+    state_.store(state, std::memory_order_release);
+    state_.notify_all();
+  }
+  // Waits until done(state): a while at once, as the other half takes about
+  // as long, then asleep.
+  template <typename Done>
+  int Await(Done done) {
+    for (int spin = 0; spin < 20000; ++spin) {
+      const int state = state_.load(std::memory_order_acquire);
+      if (done(state)) return state;
+    }
+    for (;;) {
+      const int state = state_.load(std::memory_order_acquire);
+      if (done(state)) return state;
+      state_.wait(state, std::memory_order_acquire);
+    }
+  }
+
+  void Run() {
+    for (;;) {
+      if (Await([](int state) { return state != kIdle; }) == kQuit) return;
+      listed_ = quick_.List(text_, readable_, readable_, room_.get(), room_.get() + kRoom);
+      Tell(kIdle);
+    }
+  }
+
+  QuickLines quick_;
+  std::unique_ptr<char[]> room_;
+  const char* text_ = nullptr;
+  size_t readable_ = 0;
+  QuickLines::Listed listed_;
+  std::atomic<int> state_{kIdle};
+  std::thread thread_;
+};
+
+// A stretch of whole lines long enough to be listed in two halves.
+constexpr size_t kHalvedAhead = 16 * 1024;
+
+// Starts the helper on the second half of ahead, from a line's beginning;
+// the first half's size (the whole of ahead where there is no helper or no
+// such line).
+size_t HalveAhead(std::string_view ahead, std::optional<Helper>& helper, const Signs& signs,
+                  bool& helper_failed) {
+  if (ahead.size() < kHalvedAhead || helper_failed) return ahead.size();
+  const size_t lf = ahead.find('\n', ahead.size() / 2);
+  if (lf == std::string_view::npos || ahead.size() - (lf + 1) < kQuickAhead) return ahead.size();
+  if (!helper) {
+    try {
+      helper.emplace(signs);
+    } catch (const std::system_error&) {
+      helper_failed = true;  // no thread to be had: one does it all
+      return ahead.size();
+    }
+  }
+  helper->Start(ahead.data() + lf + 1, ahead.size() - (lf + 1));
+  return lf + 1;
+}
+
+// Lists lines from lines until half of the bytes of ahead are past (the
+// lines before it; at least one line where half is all of ahead); false
+// at the end of the file.
+bool ListUpTo(LineReader& lines, LineWriter& writer, std::string_view ahead, size_t half) {
+  for (std::string_view rest = ahead;;) {
+    const auto done = static_cast<size_t>(rest.data() - ahead.data());
+    bool crlf = false;
+    const size_t taken = writer.TakeLines(rest, half - done, crlf);
+    lines.Skip(taken, crlf);
+    if (taken == 0) {
+      // A line for Take, in pieces up to its end, which is no further than
+      // half: half follows a line end.
+      std::string_view piece;
+      bool ends_line = false;
+      do {
+        if (!lines.ReadView(piece, ends_line)) return false;
+        writer.Take(piece, ends_line);
+      } while (!ends_line);
+    }
+    if (half == ahead.size()) return true;
+    // Before half nothing is left of ahead only where a Ctrl-Z ended the
+    // file.
+    rest = lines.Ahead();
+    if (rest.empty()) return false;
+    if (static_cast<size_t>(rest.data() - ahead.data()) >= half) return true;
+  }
 }
 
 }  // namespace
@@ -487,16 +687,30 @@ int ColourOf(LineClass line_class, const Config& config) {
 
 void WriteListing(LineReader& lines, const Config& config, TextStyle style, Output& out,
                   AreaKind kind) {
-  LineWriter writer(config, style, kind, out);
+  const Signs signs(config, style, kind);
+  LineWriter writer(signs, out);
+  std::optional<Helper> helper;
+  bool helper_failed = false;
   std::string_view piece;
   bool ends_line = false;
   bool in_line = false;
   for (;;) {
     if (!in_line) {
-      bool crlf = false;
-      const size_t taken = writer.TakeLines(lines.Ahead(), crlf);
-      lines.Skip(taken, crlf);
-      if (taken > 0) continue;
+      const std::string_view ahead = lines.Ahead();
+      if (!ahead.empty()) {
+        // The lines before half are this thread's; a helper lists those
+        // after it meanwhile.
+        const size_t half = HalveAhead(ahead, helper, signs, helper_failed);
+        const bool ended = !ListUpTo(lines, writer, ahead, half);
+        if (half < ahead.size()) {
+          const Helper::Done done = helper->Wait();
+          if (ended) break;
+          out.Write(done.listing);
+          lines.Skip(done.taken, done.crlf);
+        }
+        if (ended) break;
+        continue;
+      }
     }
     if (!lines.ReadView(piece, ends_line)) break;
     writer.Take(piece, ends_line);
