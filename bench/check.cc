@@ -78,8 +78,8 @@ void Run() {
     check.push_back(TimeOf(bbs, VARNOCK_BINARY, {"check"}));
     cat.push_back(TimeOf(bbs, "/bin/cat", {bbs.PathOf("FILEAREA.CTL")}));
   }
-  PrintRow("check of 20,000 areas in 500 directories: wall time",
-           Format("%.1f ms", Median(check)), Format("%.1f ms (cat)", Median(cat)));
+  PrintRow("check of 20,000 areas in 500 directories: wall time", Format("%.1f ms", Median(check)),
+           Format("%.1f ms (cat)", Median(cat)));
   PrintRow("  directory lookups", Format("%.0f", static_cast<double>(Lookups(bbs))),
            "500 directories");
 }

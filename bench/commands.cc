@@ -46,8 +46,7 @@ Piped RunOnce(const SpawnOptions& options) {
 }
 
 // Medians of kRuns runs of program with args in bbs.
-Piped Measure(const BbsDirectory& bbs, const std::string& program,
-              std::vector<std::string> args) {
+Piped Measure(const BbsDirectory& bbs, const std::string& program, std::vector<std::string> args) {
   std::vector<double> times, peaks, bytes;
   for (int run = 0; run < kRuns; ++run) {
     const Piped piped = RunOnce(bbs.Options(program, args));

@@ -196,9 +196,8 @@ void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t 
     Check(new_text.find(line.line) != std::string::npos);
   }
   // A longer line is read in pieces: the rule set refuses it.
-  if (std::any_of(planned.lines.begin(), planned.lines.end(), [](const auto& line) {
-        return line.line.size() > varnock::kMaxLineLength;
-      })) {
+  if (std::any_of(planned.lines.begin(), planned.lines.end(),
+                  [](const auto& line) { return line.line.size() > varnock::kMaxLineLength; })) {
     return;
   }
 
@@ -253,8 +252,7 @@ void CheckRemove(const Edit& edit, const std::vector<ScannedBlock>& blocks, size
   // Ctrl-Z taken out with it shows Maximus 2 the lines it hid; a first
   // block taken out before one of the other dialect leaves the file read
   // in that one (Maximus 2 then stops at a Ctrl-Z Maximus 3 read past).
-  const std::string_view removed =
-      edit.file.substr(removal.begin, removal.end - removal.begin);
+  const std::string_view removed = edit.file.substr(removal.begin, removal.end - removal.begin);
   if (!AllClosed(blocks) || removed.find('\x1a') != std::string_view::npos) return;
   if (index == 0 && blocks.size() > 1 && blocks[1].dialect != block.dialect) return;
   const std::vector<ScannedBlock> after = varnock::ScanBlocks(new_text, edit.Options());
@@ -341,9 +339,9 @@ void CheckPlannedSet(const Edit& edit, const std::string& name) {
 
   // The old and the new text read by the scanner itself, apart from the
   // session.
-  const std::vector<ScannedBlock> blocks = varnock::ScanBlocks(session.text(), edit.SessionOptions());
-  const std::vector<ScannedBlock> after =
-      varnock::ScanBlocks(plan.new_text, edit.SessionOptions());
+  const std::vector<ScannedBlock> blocks =
+      varnock::ScanBlocks(session.text(), edit.SessionOptions());
+  const std::vector<ScannedBlock> after = varnock::ScanBlocks(plan.new_text, edit.SessionOptions());
   const auto at = std::find_if(blocks.begin(), blocks.end(), [&](const ScannedBlock& block) {
     return block.header_line == plan.block->header_line;
   });

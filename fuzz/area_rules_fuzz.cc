@@ -142,10 +142,10 @@ struct Style {
 
 Style StyleOf(std::string_view value) {
   static constexpr std::string_view kWords[] = {
-      "Squish", "*.MSG", "Sdm", "Pvt", "Private", "Pub", "Public", "ReadOnly", "HiBit",
-      "HighBit", "Net", "Matrix", "Echo", "EchoMail", "Conf", "Conference", "Loc", "Local",
-      "Anon", "Anonymous", "NoNameKludge", "RealName", "Alias", "Audit", "Hidden", "Attach",
-      "NoMailCheck"};
+      "Squish",   "*.MSG",      "Sdm",     "Pvt",    "Private", "Pub",        "Public",
+      "ReadOnly", "HiBit",      "HighBit", "Net",    "Matrix",  "Echo",       "EchoMail",
+      "Conf",     "Conference", "Loc",     "Local",  "Anon",    "Anonymous",  "NoNameKludge",
+      "RealName", "Alias",      "Audit",   "Hidden", "Attach",  "NoMailCheck"};
   Style style;
   bool net = false;
   bool conf = false;
@@ -168,9 +168,8 @@ Style StyleOf(std::string_view value) {
 // A Renum N Maximus stores as typed: digits of at most 65535.
 bool IsRenumNumber(std::string_view value) {
   while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
-  if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
+  if (value.empty() ||
+      !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
   }
   const size_t first = std::min(value.find_first_not_of('0'), value.size() - 1);
@@ -180,8 +179,7 @@ bool IsRenumNumber(std::string_view value) {
 
 // Whether Maximus reads value of row as typed, written apart from the rule
 // set; msg: the area's format is *.MSG.
-bool ReadAsTyped(const varnock::KeywordRow& row, bool maximus3, std::string_view value,
-                 bool msg) {
+bool ReadAsTyped(const varnock::KeywordRow& row, bool maximus3, std::string_view value, bool msg) {
   const Takes takes = row.takes;
   if (Has(value, ";%")) return false;
   if (takes == Takes::kName) {
@@ -308,8 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Maximus 3 takes its levels from ACCESS.CTL; Maximus 2 has the standard ones.
   static const std::vector<std::string> known_3 = {"Guest", "member", "Sysop"};
   const std::vector<std::string>& known = maximus3 ? known_3 : known_2;
-  const bool msg =
-      messages && StyleOf(entry.ValueOr(varnock::MessageRows().style)).msg;
+  const bool msg = messages && StyleOf(entry.ValueOr(varnock::MessageRows().style)).msg;
   for (KeywordId id = 0; id < kind.size(); ++id) {
     const bool problem = std::any_of(findings.begin(), findings.end(), [&](const Finding& f) {
       return f.keyword == id && !f.warning();
@@ -335,9 +332,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A problem says what is wrong, then what Maximus makes of it.
     Check(finding.warning() || message.find(": ") != std::string::npos);
     if (!finding.warning()) continue;
-    const std::string& value = finding.code == FindingCode::kEchoWithoutTag
-                                   ? std::string()
-                                   : *entry[finding.keyword];
+    const std::string& value =
+        finding.code == FindingCode::kEchoWithoutTag ? std::string() : *entry[finding.keyword];
     const Takes takes = row.takes;
     if (finding.code == FindingCode::kValueTrailingBlanks) {
       Check(takes == Takes::kText && !value.empty() && IsBlank(value.back()));
@@ -355,8 +351,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       while (!looked.empty() && looked.back() == ' ') looked.remove_suffix(1);
       Check(finding.code == FindingCode::kDirectoryMissing && !looked.empty() &&
             !(maximus3 && AsWrittenWithDrive(looked)));
-      Check(finding.values ==
-            std::vector<std::string>{varnock::MaximusDirectory(looked, control)});
+      Check(finding.values == std::vector<std::string>{varnock::MaximusDirectory(looked, control)});
       continue;
     }
     if (takes == Takes::kMessagePath) {

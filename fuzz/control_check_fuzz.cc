@@ -89,7 +89,14 @@ long NamedLine(const Finding& finding) {
 
 // What a finding needs of the line it is at, as the scanner reads it.
 enum class Needs {
-  kBegin, kEnd, kHeader, kBlockLine, kTopLine, kLongBlockLine, kLongTopLine, kStyleOrPath,
+  kBegin,
+  kEnd,
+  kHeader,
+  kBlockLine,
+  kTopLine,
+  kLongBlockLine,
+  kLongTopLine,
+  kStyleOrPath,
 };
 
 // A message area's finding that depends on its format, found when the area
@@ -203,10 +210,9 @@ void CheckLines(const Findings& findings, const std::string& input, int maxver,
   const std::vector<Need> needs = NeedsOf(findings);
   long latest = 0;
   for (const Finding& finding : findings) latest = std::max(latest, finding.line);
-  varnock::Scanner scanner =
-      varnock::Scanner::FromString(input, nullptr, OptionsOf(maxver, kind));
+  varnock::Scanner scanner = varnock::Scanner::FromString(input, nullptr, OptionsOf(maxver, kind));
   varnock::ScannedLine line;
-  long read = 0;  // the last line Maximus reads
+  long read = 0;              // the last line Maximus reads
   bool message_line = false;  // a message header or division line read
   auto next = needs.begin();
   while (scanner.Next(line)) {

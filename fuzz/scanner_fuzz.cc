@@ -45,7 +45,9 @@ bool All(std::string_view text, bool (*test)(char)) {
 void CheckEnd(std::string_view input, const ScannedLine& line) {
   const uint64_t end = line.bytes.end;
   switch (line.end) {
-    case ScanEnd::kNone: Check(end == input.size() && line.next == end); break;
+    case ScanEnd::kNone:
+      Check(end == input.size() && line.next == end);
+      break;
     case ScanEnd::kLf:
       Check(line.next == end + 1 && input[end] == '\n');
       Check(line.bytes.empty() || input[end - 1] != '\r');
@@ -119,9 +121,9 @@ void CheckBlocks(const std::vector<ScannedBlock>& blocks, const std::vector<Scan
     }
     const ScannedLine& last = lines[block.last_line - 1];
     Check(block.bytes.end == last.next);
-    Check(block.end_line == 0 ? last.line_class != ScanClass::kEnd
-                              : block.end_line == last.number &&
-                                    last.line_class == ScanClass::kEnd);
+    Check(block.end_line == 0
+              ? last.line_class != ScanClass::kEnd
+              : block.end_line == last.number && last.line_class == ScanClass::kEnd);
     // Without an End, the block runs to the end of what is read: every
     // line after it lies past the end (Maximus 2's first Ctrl-Z).
     if (block.end_line == 0) {
@@ -148,7 +150,8 @@ void Scan(varnock::Scanner& scanner, std::vector<ScannedLine>& lines) {
 // The same scan of the whole input at once gives the same lines, compared
 // as they come.
 void CheckWholeScan(std::string_view input, const varnock::ScanOptions& options,
-                    const std::vector<ScannedLine>& lines, const std::vector<ScannedBlock>& blocks) {
+                    const std::vector<ScannedLine>& lines,
+                    const std::vector<ScannedBlock>& blocks) {
   size_t count = 0;
   size_t block_count = 0;
   bool blocks_alike = true;

@@ -48,8 +48,8 @@ inline std::string AreaBlock(long number, size_t description_length, bool maximu
   char name[16];
   std::snprintf(name, sizeof name, "F%05ld", number);
   const std::string_view end = maximus3 ? "\n" : "\r\n";
-  const std::string dir =
-      maximus3 ? "/var/max/file/" + std::string(name) + "/" : "C:\\MAX\\FILE\\" + std::string(name) + "\\";
+  const std::string dir = maximus3 ? "/var/max/file/" + std::string(name) + "/"
+                                   : "C:\\MAX\\FILE\\" + std::string(name) + "\\";
   const std::string level(kAccessLevels[static_cast<size_t>(number) % kAccessLevels.size()]);
   std::string block(end);
   block += end;

@@ -82,9 +82,8 @@ constexpr std::string_view kHelp =
 constexpr std::string_view kMessageUsage =
     "usage: varnock msg add|list|check|set|remove|areas ... (see varnock --help)\n";
 
-const std::array<const Command*, 6> kCommands = {&kAddCommand,   &kListCommand,
-                                                 &kCheckCommand, &kSetCommand,
-                                                 &kRemoveCommand, &kAreasCommand};
+const std::array<const Command*, 6> kCommands = {&kAddCommand, &kListCommand,   &kCheckCommand,
+                                                 &kSetCommand, &kRemoveCommand, &kAreasCommand};
 const std::array<const Command*, 6> kMessageCommands = {
     &kMessageAddCommand, &kMessageListCommand,   &kMessageCheckCommand,
     &kMessageSetCommand, &kMessageRemoveCommand, &kMessageAreasCommand};

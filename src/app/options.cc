@@ -6,8 +6,8 @@ namespace varnock {
 namespace {
 
 const OptionSpec* Find(std::span<const OptionSpec> specs, std::string_view name) {
-  const auto known = std::find_if(specs.begin(), specs.end(),
-                                  [&](const OptionSpec& s) { return s.name == name; });
+  const auto known =
+      std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
   return known == specs.end() ? nullptr : &*known;
 }
 

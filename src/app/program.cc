@@ -3,12 +3,12 @@
 #include <exception>
 #include <string_view>
 
-#include "screens/add_area.h"
 #include "base/fatal_error.h"
-#include "screens/read_config.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "screens/add_area.h"
 #include "screens/list_areas.h"
+#include "screens/read_config.h"
 
 namespace varnock {
 namespace {

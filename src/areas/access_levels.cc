@@ -58,11 +58,11 @@ std::vector<std::string> ReadAccessNames(const ControlFile& control, size_t limi
 
 std::vector<std::string> StandardLevels(Dialect dialect) {
   if (dialect == Dialect::kMaximus2) {
-    return {"Twit", "Disgrace", "Limited", "Normal", "Worthy", "Privil",
-            "Favored", "Extra", "Clerk", "AsstSysop", "Sysop", "Hidden"};
+    return {"Twit",    "Disgrace", "Limited", "Normal",    "Worthy", "Privil",
+            "Favored", "Extra",    "Clerk",   "AsstSysop", "Sysop",  "Hidden"};
   }
-  return {"Transient", "Demoted", "Limited", "Normal", "Worthy", "Privil",
-          "Favored", "Extra", "Clerk", "AsstSysop", "Sysop", "Hidden"};
+  return {"Transient", "Demoted", "Limited", "Normal",    "Worthy", "Privil",
+          "Favored",   "Extra",   "Clerk",   "AsstSysop", "Sysop",  "Hidden"};
 }
 
 std::vector<std::string> KnownAccessLevels(const ControlFile& control) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "areas/control_kind.h"
 #include "areas/control_file.h"
+#include "areas/control_kind.h"
 
 namespace varnock {
 

@@ -23,9 +23,12 @@ std::string_view Bytes(std::string_view text, ByteRange range) {
 
 std::string_view LineEndText(ScanEnd end) {
   switch (end) {
-    case ScanEnd::kLf: return "\n";
-    case ScanEnd::kCrLf: return "\r\n";
-    case ScanEnd::kNone: break;
+    case ScanEnd::kLf:
+      return "\n";
+    case ScanEnd::kCrLf:
+      return "\r\n";
+    case ScanEnd::kNone:
+      break;
   }
   return "";
 }
@@ -136,8 +139,7 @@ OldValue OldValueOf(std::string_view text, const BlockValue& line, bool in_block
     return old;
   }
   for (uint64_t at = line.value.begin; at < line.bytes.end; ++at) {
-    if ((text[at] == ';' || text[at] == '%') &&
-        (at == line.value.begin || IsBlank(text[at - 1]))) {
+    if ((text[at] == ';' || text[at] == '%') && (at == line.value.begin || IsBlank(text[at - 1]))) {
       old.range.end = at;
       old.comment = at;
       break;
@@ -181,10 +183,10 @@ void ChangeValue(std::string_view text, const BlockValue& line, const OldValue& 
   std::string inserted = (glued && !value.empty() ? " " : "") + value;
   uint64_t end = old.range.end;
   if (old.comment != 0 && row.keeps_blanks) {
-    const std::string comment = std::string(Bytes(text, line.indent)) +
-                                std::string(text.substr(old.comment, line.bytes.end - old.comment)) +
-                                std::string(LineEndText(line.end == ScanEnd::kNone ? ScanEnd::kLf
-                                                                                   : line.end));
+    const std::string comment =
+        std::string(Bytes(text, line.indent)) +
+        std::string(text.substr(old.comment, line.bytes.end - old.comment)) +
+        std::string(LineEndText(line.end == ScanEnd::kNone ? ScanEnd::kLf : line.end));
     edit.splices.push_back({line.bytes.begin, line.bytes.begin, comment});
     end = line.bytes.end;
   } else if (old.comment != 0) {
@@ -219,8 +221,8 @@ EditTarget FindEditTarget(const std::vector<ScannedBlock>& blocks, std::string_v
   }
   const ScannedBlock& block = *found.front();
   if (block.end_line == 0) {
-    return {nullptr, "area " + shown + " (line " + std::to_string(block.header_line) +
-                         ") has no End line"};
+    return {nullptr,
+            "area " + shown + " (line " + std::to_string(block.header_line) + ") has no End line"};
   }
   if (kind == EditKind::kSet) {
     if (std::string doubled = DoubledKeyword(block, shown); !doubled.empty()) {
@@ -255,8 +257,8 @@ BlockEdit PlanSet(std::string_view text, const ScannedBlock& block, const AreaCh
     if (remove) {
       edit.splices.push_back({lines.front().bytes.begin, AfterLineEnd(lines.front()), ""});
     } else if (!AlreadyStored(kind[id], lines.front(), *wanted)) {
-      ChangeValue(text, lines.front(), OldValueOf(text, lines.front(), true), kind[id], id,
-                  *wanted, edit);
+      ChangeValue(text, lines.front(), OldValueOf(text, lines.front(), true), kind[id], id, *wanted,
+                  edit);
     }
     // The lines of a keyword that adds up give way to the one value asked
     // for, at the place of the first.

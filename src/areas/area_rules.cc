@@ -44,9 +44,8 @@ void NameProblems(const ControlKind& kind, std::string_view name, std::vector<Fi
 }
 
 bool IsNumber(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The names an access level expression uses: the words between "|", "&",
@@ -141,9 +140,9 @@ void StyleProblems(const ControlKind& kind, KeywordId keyword, std::string_view 
   if (words.size() <= kStyleLineWords) return;
   const size_t begin = static_cast<size_t>(words[kStyleLineWords].data() - value.data());
   const size_t end = static_cast<size_t>(words.back().data() + words.back().size() - value.data());
-  found.push_back(WarningOf(FindingCode::kWordsIgnored, kind, keyword,
-                            {std::to_string(kStyleLineWords),
-                             std::string(value.substr(begin, end - begin))}));
+  found.push_back(
+      WarningOf(FindingCode::kWordsIgnored, kind, keyword,
+                {std::to_string(kStyleLineWords), std::string(value.substr(begin, end - begin))}));
 }
 
 // A Renum N: digits only, of at most 65535.
@@ -299,7 +298,8 @@ std::vector<Finding> ValueProblems(const ControlKind& kind, KeywordId keyword,
 }
 
 Finding LongLineFinding(long line, size_t length) {
-  Finding finding{FindingCode::kLongLine, Severity::kProblem, 0, kNoKeyword, Dialect::kMaximus3, {}};
+  Finding finding{
+      FindingCode::kLongLine, Severity::kProblem, 0, kNoKeyword, Dialect::kMaximus3, {}};
   finding.line = line;
   finding.values = {std::to_string(length)};
   return finding;
@@ -310,20 +310,21 @@ bool SameAreaName(std::string_view a, std::string_view b) {
 }
 
 Finding NameTakenFinding(long line) {
-  return {FindingCode::kNameTaken, Severity::kProblem, 0, kNameKeyword, Dialect::kMaximus3,
-          {std::to_string(line)}};
+  return {FindingCode::kNameTaken, Severity::kProblem,    0, kNameKeyword,
+          Dialect::kMaximus3,      {std::to_string(line)}};
 }
 
 Finding NameUsedBeforeFinding(long line, long first_line) {
-  return {FindingCode::kNameUsedBefore, Severity::kProblem, line, kNameKeyword,
-          Dialect::kMaximus3, {std::to_string(first_line)}};
+  return {FindingCode::kNameUsedBefore, Severity::kProblem,          line, kNameKeyword,
+          Dialect::kMaximus3,           {std::to_string(first_line)}};
 }
 
 std::optional<Finding> DivisionNameFinding(std::string_view division, std::string_view name) {
   const size_t length = division.size() + 1 + name.size();
   if (division.empty() || length <= kMaxDivisionName) return std::nullopt;
-  return Finding{FindingCode::kDivisionNameLong, Severity::kProblem, 0, kNameKeyword,
-                 Dialect::kMaximus3, {std::to_string(length)}};
+  return Finding{
+      FindingCode::kDivisionNameLong, Severity::kProblem, 0, kNameKeyword, Dialect::kMaximus3,
+      {std::to_string(length)}};
 }
 
 long FindAreaName(Scanner::ReadFn read, std::string_view name) {
@@ -407,7 +408,8 @@ std::optional<std::string> MessageDirectory(std::string_view path, MessageFormat
   } else {
     if (directory.ends_with('/')) directory.remove_suffix(1);
     const size_t slash = directory.find_last_of("/\\");
-    directory = slash == std::string_view::npos ? std::string_view() : directory.substr(0, slash + 1);
+    directory =
+        slash == std::string_view::npos ? std::string_view() : directory.substr(0, slash + 1);
   }
   if (context.control.dialect == Dialect::kMaximus3) {
     return MaximusDirectory(directory, context.control, &context.paths);
@@ -438,8 +440,8 @@ void MessageWarnings(const ControlKind& kind, KeywordId keyword, std::string_vie
       if (at >= words.size()) {
         found.push_back(WarningOf(FindingCode::kOriginAddressMissing, kind, keyword, {which}));
       } else if (!IsNetworkAddress(words[at])) {
-        found.push_back(WarningOf(FindingCode::kOriginAddress, kind, keyword,
-                                  {which, std::string(words[at])}));
+        found.push_back(
+            WarningOf(FindingCode::kOriginAddress, kind, keyword, {which, std::string(words[at])}));
       }
     }
     if (words.size() < 3) found.push_back(WarningOf(FindingCode::kOriginNoText, kind, keyword));
@@ -532,12 +534,11 @@ UnlockedFacts ReadUnlocked(const ControlFile& control, std::string_view name) {
 }  // namespace
 
 Finding CtrlZTextFinding(long line) {
-  return {FindingCode::kCtrlZText, Severity::kProblem, 0, kNoKeyword, Dialect::kMaximus3,
-          {std::to_string(line)}};
+  return {FindingCode::kCtrlZText, Severity::kProblem,    0, kNoKeyword,
+          Dialect::kMaximus3,      {std::to_string(line)}};
 }
 
-std::vector<Finding> CheckArea(const AreaEntry& entry, const ControlFile& control,
-                               bool warnings) {
+std::vector<Finding> CheckArea(const AreaEntry& entry, const ControlFile& control, bool warnings) {
   return CheckAdd(entry, control, warnings).findings;
 }
 
@@ -549,8 +550,12 @@ AddCheck CheckAdd(const AreaEntry& entry, const ControlFile& control, bool warni
   AddCheck check{{}, dialect};
   std::vector<Finding>& findings = check.findings;
   if (control.kind == AreaKind::kFile && control.maxver_given && dialect != control.dialect) {
-    findings.push_back({FindingCode::kDialectOfBlocks, Severity::kWarning, 0, kNoKeyword,
-                        dialect, {std::to_string(control.maxver), std::to_string(VersionOf(dialect))}});
+    findings.push_back({FindingCode::kDialectOfBlocks,
+                        Severity::kWarning,
+                        0,
+                        kNoKeyword,
+                        dialect,
+                        {std::to_string(control.maxver), std::to_string(VersionOf(dialect))}});
   }
   std::optional<WarningContext> context;
   if (warnings) context.emplace(control);
@@ -620,10 +625,10 @@ std::vector<Finding> MessageAreaFindings(const StyleReading& style, bool tagged,
   }
   if (!warnings) return found;
   if (style.BothFormats()) {
-    found.push_back(WarningOf(FindingCode::kFormatTwice, kind, rows.style,
-                              {std::string(StyleWordName(style.Applied(StyleWord::kSquish)
-                                                             ? StyleWord::kSquish
-                                                             : StyleWord::kMsg))}));
+    found.push_back(
+        WarningOf(FindingCode::kFormatTwice, kind, rows.style,
+                  {std::string(StyleWordName(
+                      style.Applied(StyleWord::kSquish) ? StyleWord::kSquish : StyleWord::kMsg))}));
   }
   if (const std::vector<StyleWord> kinds = style.Kinds(); kinds.size() > 1) {
     found.push_back(WarningOf(FindingCode::kNetEchoConf, kind, rows.style, {Joined(kinds)}));

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "areas/area_values.h"
+#include "areas/control_file.h"
 #include "areas/control_kind.h"
 #include "areas/findings.h"
 #include "areas/message_style.h"
 #include "areas/scanner.h"
-#include "areas/control_file.h"
 #include "files/path_map.h"
 
 namespace varnock {
@@ -172,8 +172,7 @@ Finding CtrlZTextFinding(long line);
 // file's MAXVER differs from the blocks, a warning says so. A message area
 // (control.kind kMessage) has its values judged with the format of the
 // entry's Style (Squish without one), then as a whole (MessageAreaFindings).
-std::vector<Finding> CheckArea(const AreaEntry& entry, const ControlFile& control,
-                               bool warnings);
+std::vector<Finding> CheckArea(const AreaEntry& entry, const ControlFile& control, bool warnings);
 // The same, with the dialect the block is written in.
 struct AddCheck {
   std::vector<Finding> findings;

@@ -95,8 +95,13 @@ LineRead ByteCheck::Line(const ScannedLine& line, long depth) {
   if (mark) {
     // Of the kind of the header it hides, if it hides one.
     const auto header = HeaderOf(line.Text(line.word).substr(kByteOrderMark.size()));
-    sink_.Report(Finding{FindingCode::kByteOrderMark, Severity::kProblem, line.number, kNoKeyword,
-                         dialect_, {}, header ? header->first : kind_.value_or(AreaKind::kFile)},
+    sink_.Report(Finding{FindingCode::kByteOrderMark,
+                         Severity::kProblem,
+                         line.number,
+                         kNoKeyword,
+                         dialect_,
+                         {},
+                         header ? header->first : kind_.value_or(AreaKind::kFile)},
                  line.number);
   }
   if (line.line_class != ScanClass::kComment) Nul(line);
@@ -122,8 +127,8 @@ void ByteCheck::End() {
   const bool text_behind = stopped_line_ == 0 && watch_.text_end() > padding_begin_;
   if (text_behind) ReportPadding();
   if (stopped_line_ != 0 && watch_.text_after()) {
-    sink_.Report(FindingCode::kMaximus2Stops, Severity::kProblem, stopped_line_,
-                 Dialect::kMaximus2, kNoKeyword, {std::to_string(unread_lines_)});
+    sink_.Report(FindingCode::kMaximus2Stops, Severity::kProblem, stopped_line_, Dialect::kMaximus2,
+                 kNoKeyword, {std::to_string(unread_lines_)});
   }
 }
 
@@ -206,8 +211,13 @@ LineRead ByteCheck::CtrlZWord(const ScannedLine& line, std::string_view word, lo
     return LineRead::kTaken;
   }
   if (const auto header = HeaderOf(known); header && !line.in_block && word.front() == kCtrlZ) {
-    sink_.Report(Finding{FindingCode::kCtrlZBeforeHeader, Severity::kProblem, line.number,
-                         kNoKeyword, header->second, {}, header->first},
+    sink_.Report(Finding{FindingCode::kCtrlZBeforeHeader,
+                         Severity::kProblem,
+                         line.number,
+                         kNoKeyword,
+                         header->second,
+                         {},
+                         header->first},
                  line.number);
     return LineRead::kHidesBlock;
   }
@@ -215,8 +225,8 @@ LineRead ByteCheck::CtrlZWord(const ScannedLine& line, std::string_view word, lo
   if (line.in_block && EqualsIgnoringCase(known, kEndWord)) {
     code = FindingCode::kCtrlZKeywordAreaOpen;
   } else if (!line.in_block && depth > 0 &&
-             EqualsIgnoringCase(known, KindOf(kind_.value_or(AreaKind::kFile),
-                                              Dialect::kMaximus3).division_end)) {
+             EqualsIgnoringCase(
+                 known, KindOf(kind_.value_or(AreaKind::kFile), Dialect::kMaximus3).division_end)) {
     code = FindingCode::kCtrlZKeywordDivisionOpen;
   }
   sink_.Report(code, Severity::kProblem, line.number, dialect_, kNoKeyword, {known});

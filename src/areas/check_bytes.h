@@ -95,13 +95,13 @@ class ByteCheck {
   std::optional<AreaKind> kind_;
   const ByteWatch& watch_;
   FindingSink& sink_;
-  bool crlf_ = false;          // a CR LF line end seen
-  long padding_line_ = 0;      // the first of the lines of NULs just read
-  uint64_t padding_begin_ = 0; // its offset
-  long mark_line_ = 0;         // an End line with the first Ctrl-Z, text behind it unknown
-  long ctrl_z_line_ = 0;       // the line of the file's first Ctrl-Z
-  long stopped_line_ = 0;      // read as Maximus 2: the line of the first Ctrl-Z
-  long unread_lines_ = 0;      // read as Maximus 2: the lines after it
+  bool crlf_ = false;           // a CR LF line end seen
+  long padding_line_ = 0;       // the first of the lines of NULs just read
+  uint64_t padding_begin_ = 0;  // its offset
+  long mark_line_ = 0;          // an End line with the first Ctrl-Z, text behind it unknown
+  long ctrl_z_line_ = 0;        // the line of the file's first Ctrl-Z
+  long stopped_line_ = 0;       // read as Maximus 2: the line of the first Ctrl-Z
+  long unread_lines_ = 0;       // read as Maximus 2: the lines after it
 };
 
 }  // namespace varnock

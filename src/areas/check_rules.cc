@@ -136,8 +136,8 @@ void KeywordRules::Keyword(const ScannedLine& line, const ControlKind& kind, Key
   if (kind.kind == AreaKind::kMessage) Message(line, id, value);
   // A ";" or "%" right after a byte of the value cuts it there.
   if (line.comment_glued && !value.empty()) {
-    sink_.Report(FindingCode::kCommentCharacter, Severity::kProblem, line.number, kind.dialect,
-                 id, {std::string(line.Text({line.read_end, line.read_end + 1}))});
+    sink_.Report(FindingCode::kCommentCharacter, Severity::kProblem, line.number, kind.dialect, id,
+                 {std::string(line.Text({line.read_end, line.read_end + 1}))});
   }
 }
 
@@ -181,8 +181,8 @@ void KeywordRules::Values(const ScannedLine& line, const ControlKind& kind, Keyw
   }
   // Blanks kept in an access level or a file name make it another one.
   if (kept && (row.takes == Takes::kAccessLevel || row.takes == Takes::kFile)) {
-    sink_.Report(FindingCode::kValueTrailingBlanks, Severity::kProblem, line.number,
-                 kind.dialect, id);
+    sink_.Report(FindingCode::kValueTrailingBlanks, Severity::kProblem, line.number, kind.dialect,
+                 id);
   }
 }
 

@@ -12,17 +12,18 @@ namespace varnock {
 namespace {
 
 // The word after "End" in kind's End line ("FileArea").
-std::string_view EndWordOf(const ControlKind& kind) {
-  return kind.end.substr(kEndWord.size() + 1);
-}
+std::string_view EndWordOf(const ControlKind& kind) { return kind.end.substr(kEndWord.size() + 1); }
 
 }  // namespace
 
 StructureCheck::StructureCheck(const ControlFile& control, Dialect dialect,
-                               std::optional<AreaKind> kind, FindingSink& sink,
-                               KeywordRules& rules)
-    : control_(control), dialect_(dialect), kind_(&FileAreas(dialect)),
-      other_(&FileAreas(OtherDialect(dialect))), sink_(sink), rules_(rules),
+                               std::optional<AreaKind> kind, FindingSink& sink, KeywordRules& rules)
+    : control_(control),
+      dialect_(dialect),
+      kind_(&FileAreas(dialect)),
+      other_(&FileAreas(OtherDialect(dialect))),
+      sink_(sink),
+      rules_(rules),
       seen_(kind_->size(), false) {
   if (kind) Settle(*kind);
 }
@@ -141,8 +142,8 @@ void StructureCheck::Header(const ScannedLine& line, const std::string& division
     sink_.Report(std::move(*finding), line.number);
   }
   try {
-    const std::string full = prefix.empty() ? std::string(name)
-                                            : std::string(prefix) + "." + std::string(name);
+    const std::string full =
+        prefix.empty() ? std::string(name) : std::string(prefix) + "." + std::string(name);
     const auto [at, added] =
         names_.try_emplace(AsciiUpper(std::string_view(full).substr(0, kMaxAreaName)), line.number);
     if (!added) sink_.Report(NameUsedBeforeFinding(line.number, at->second), line.number);
@@ -168,8 +169,8 @@ void StructureCheck::EndArea() {
 void StructureCheck::BlockWord(const ScannedLine& line) {
   const std::string_view word = line.Text(line.word);
   if (IsHeaderWord(word)) {
-    sink_.Report(FindingCode::kHeaderInArea, Severity::kProblem, line.number, dialect_,
-                 kNoKeyword, {std::string(word), std::to_string(area_line_)});
+    sink_.Report(FindingCode::kHeaderInArea, Severity::kProblem, line.number, dialect_, kNoKeyword,
+                 {std::string(word), std::to_string(area_line_)});
     return;
   }
   const std::string_view first = line.args.empty() ? std::string_view() : line.Text(line.args[0]);
@@ -194,9 +195,9 @@ void StructureCheck::TopWord(const ScannedLine& line) {
   } else if (other_ && kind_->Find(word) == kNoKeyword && other_->Find(word) != kNoKeyword) {
     Foreign(line, word);
   } else if (dialect_ == Dialect::kMaximus3) {
-    sink_.Report(
-        messages() ? FindingCode::kUnknownOutsideMessageArea : FindingCode::kUnknownOutsideArea,
-        Severity::kProblem, line.number, dialect_, kNoKeyword, {std::string(word)});
+    sink_.Report(messages() ? FindingCode::kUnknownOutsideMessageArea
+                            : FindingCode::kUnknownOutsideArea,
+                 Severity::kProblem, line.number, dialect_, kNoKeyword, {std::string(word)});
   }
 }
 
@@ -216,9 +217,9 @@ void StructureCheck::Division(const ScannedLine& line, long depth) {
 // A keyword line of the open area, read as row id of kind; a line of the
 // other dialect stands for the file dialect's row of the same option.
 void StructureCheck::Keyword(const ScannedLine& line, const ControlKind& kind, KeywordId id) {
-  const KeywordId own = &kind == kind_                 ? id
-                        : kind[id].option.empty()      ? kNoKeyword
-                                                       : kind_->FindOption(kind[id].option);
+  const KeywordId own = &kind == kind_            ? id
+                        : kind[id].option.empty() ? kNoKeyword
+                                                  : kind_->FindOption(kind[id].option);
   if (own != kNoKeyword) seen_[own] = true;
   rules_.Keyword(line, kind, id);
 }
@@ -235,8 +236,7 @@ void StructureCheck::ForeignEnd(const ScannedLine& line) {
 
 void StructureCheck::Foreign(const ScannedLine& line, std::string_view written) {
   sink_.Report(dialect_of_blocks_ ? FindingCode::kForeignToBlocks : FindingCode::kForeignKeyword,
-               Severity::kProblem, line.number, dialect_,
-               kNoKeyword,
+               Severity::kProblem, line.number, dialect_, kNoKeyword,
                {std::string(written), std::to_string(VersionOf(OtherDialect(dialect_))),
                 std::to_string(control_.maxver), std::to_string(VersionOf(dialect_))});
 }

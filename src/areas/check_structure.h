@@ -10,9 +10,9 @@
 #include "areas/check_bytes.h"
 #include "areas/check_rules.h"
 #include "areas/check_sink.h"
+#include "areas/control_file.h"
 #include "areas/control_kind.h"
 #include "areas/scanner.h"
-#include "areas/control_file.h"
 
 namespace varnock {
 
@@ -63,7 +63,7 @@ class StructureCheck {
 
   const ControlFile& control_;
   Dialect dialect_;
-  const ControlKind* kind_;   // of the file's dialect
+  const ControlKind* kind_;  // of the file's dialect
   // The file areas of the other dialect; none for message areas, which
   // only Maximus 3 has.
   const ControlKind* other_;

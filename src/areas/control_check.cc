@@ -44,8 +44,7 @@ CheckCounts CheckControlFile(Scanner::ReadFn read, WarningContext& context,
                              std::optional<AreaKind> kind,
                              const std::function<void(const Finding&)>& report) {
   // Message areas are Maximus 3's only.
-  const Dialect dialect =
-      kind == AreaKind::kMessage ? Dialect::kMaximus3 : context.control.dialect;
+  const Dialect dialect = kind == AreaKind::kMessage ? Dialect::kMaximus3 : context.control.dialect;
   // The units make their findings as file areas' unless they say otherwise;
   // every finding of a message-area file is of message areas.
   AreaKind settled = kind.value_or(AreaKind::kFile);

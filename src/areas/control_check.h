@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "areas/area_rules.h"
+#include "areas/control_file.h"
 #include "areas/findings.h"
 #include "areas/scanner.h"
-#include "areas/control_file.h"
 
 namespace varnock {
 

@@ -11,10 +11,10 @@ namespace varnock {
 // What the areas layer takes from the settings: the control file, the
 // dialect it is read and written in, and the system's directory.
 struct ControlFile {
-  std::string path;    // as the settings name it, not yet mapped
+  std::string path;  // as the settings name it, not yet mapped
   Dialect dialect = Dialect::kMaximus3;
-  std::string maxdir;  // MAXDIR: relative values and ACCESS.CTL are taken from it
-  int maxver = 3;      // MAXVER as set, for the messages that name it
+  std::string maxdir;        // MAXDIR: relative values and ACCESS.CTL are taken from it
+  int maxver = 3;            // MAXVER as set, for the messages that name it
   bool maxver_given = true;  // by a settings file, not the built-in settings
   AreaKind kind = AreaKind::kFile;
 

@@ -9,31 +9,124 @@ namespace varnock {
 namespace {
 
 // The words of a Type line.
-constexpr std::string_view kTypeWords[] = {
-    "Slow",     "Staged",   "NoNew",     "CD",   "Hidden", "DateAuto", "DateManual",
-    "DateList", "FreeTime", "FreeSize", "FreeBytes", "Free", "NoIndex"};
+constexpr std::string_view kTypeWords[] = {"Slow",     "Staged",   "NoNew",      "CD",
+                                           "Hidden",   "DateAuto", "DateManual", "DateList",
+                                           "FreeTime", "FreeSize", "FreeBytes",  "Free",
+                                           "NoIndex"};
 
 // Maximus's option names, which an Override names.
-constexpr std::string_view kOptionNames[] = {
-    "chat_cb", "chat_page", "chat_pvt", "chat_toggle", "chg_alias", "chg_archiver", "chg_city",
-    "chg_clear", "chg_editor", "chg_fsr", "chg_help", "chg_hotkeys", "chg_ibm", "chg_language",
-    "chg_length", "chg_more", "chg_nulls", "chg_password", "chg_phone", "chg_protocol",
-    "chg_realname", "chg_rip", "chg_tabs", "chg_userlist", "chg_video", "chg_width",
-    "clear_stacked", "climax", "cls", "display_file", "display_menu", "edit_abort",
-    "edit_continue", "edit_delete", "edit_edit", "edit_from", "edit_handling", "edit_insert",
-    "edit_list", "edit_quote", "edit_save", "edit_subj", "edit_to", "file", "file_area",
-    "file_contents", "file_download", "file_hurl", "file_kill", "file_locate", "file_newfiles",
-    "file_override", "file_raw", "file_tag", "file_titles", "file_upload", "file_view",
-    "goodbye", "if", "key_poke", "leave_comment", "link_menu", "menupath", "message", "mex",
-    "msg_area", "msg_browse", "msg_change", "msg_checkmail", "msg_current",
-    "msg_download_attach", "msg_edit_user", "msg_enter", "msg_forward", "msg_hurl",
-    "msg_inquire", "msg_kill", "msg_kludges", "msg_list", "msg_reply", "msg_reply_area",
-    "msg_restrict", "msg_scan", "msg_tag", "msg_track", "msg_unreceive", "msg_upload",
-    "msg_upload_qwk", "msg_xport", "other", "press_enter", "read_diskfile", "read_individual",
-    "read_next", "read_nonstop", "read_original", "read_previous", "read_reply", "return",
-    "same_direction", "user_editor", "userlist", "version", "who_is_on", "xtern_chain",
-    "xtern_concur", "xtern_dos", "xtern_erlvl", "xtern_os2", "xtern_run", "xtern_shell",
-    "yell"};
+constexpr std::string_view kOptionNames[] = {"chat_cb",
+                                             "chat_page",
+                                             "chat_pvt",
+                                             "chat_toggle",
+                                             "chg_alias",
+                                             "chg_archiver",
+                                             "chg_city",
+                                             "chg_clear",
+                                             "chg_editor",
+                                             "chg_fsr",
+                                             "chg_help",
+                                             "chg_hotkeys",
+                                             "chg_ibm",
+                                             "chg_language",
+                                             "chg_length",
+                                             "chg_more",
+                                             "chg_nulls",
+                                             "chg_password",
+                                             "chg_phone",
+                                             "chg_protocol",
+                                             "chg_realname",
+                                             "chg_rip",
+                                             "chg_tabs",
+                                             "chg_userlist",
+                                             "chg_video",
+                                             "chg_width",
+                                             "clear_stacked",
+                                             "climax",
+                                             "cls",
+                                             "display_file",
+                                             "display_menu",
+                                             "edit_abort",
+                                             "edit_continue",
+                                             "edit_delete",
+                                             "edit_edit",
+                                             "edit_from",
+                                             "edit_handling",
+                                             "edit_insert",
+                                             "edit_list",
+                                             "edit_quote",
+                                             "edit_save",
+                                             "edit_subj",
+                                             "edit_to",
+                                             "file",
+                                             "file_area",
+                                             "file_contents",
+                                             "file_download",
+                                             "file_hurl",
+                                             "file_kill",
+                                             "file_locate",
+                                             "file_newfiles",
+                                             "file_override",
+                                             "file_raw",
+                                             "file_tag",
+                                             "file_titles",
+                                             "file_upload",
+                                             "file_view",
+                                             "goodbye",
+                                             "if",
+                                             "key_poke",
+                                             "leave_comment",
+                                             "link_menu",
+                                             "menupath",
+                                             "message",
+                                             "mex",
+                                             "msg_area",
+                                             "msg_browse",
+                                             "msg_change",
+                                             "msg_checkmail",
+                                             "msg_current",
+                                             "msg_download_attach",
+                                             "msg_edit_user",
+                                             "msg_enter",
+                                             "msg_forward",
+                                             "msg_hurl",
+                                             "msg_inquire",
+                                             "msg_kill",
+                                             "msg_kludges",
+                                             "msg_list",
+                                             "msg_reply",
+                                             "msg_reply_area",
+                                             "msg_restrict",
+                                             "msg_scan",
+                                             "msg_tag",
+                                             "msg_track",
+                                             "msg_unreceive",
+                                             "msg_upload",
+                                             "msg_upload_qwk",
+                                             "msg_xport",
+                                             "other",
+                                             "press_enter",
+                                             "read_diskfile",
+                                             "read_individual",
+                                             "read_next",
+                                             "read_nonstop",
+                                             "read_original",
+                                             "read_previous",
+                                             "read_reply",
+                                             "return",
+                                             "same_direction",
+                                             "user_editor",
+                                             "userlist",
+                                             "version",
+                                             "who_is_on",
+                                             "xtern_chain",
+                                             "xtern_concur",
+                                             "xtern_dos",
+                                             "xtern_erlvl",
+                                             "xtern_os2",
+                                             "xtern_run",
+                                             "xtern_shell",
+                                             "yell"};
 
 constexpr KeywordRow Row(std::string_view word, Takes takes, LineClass line_class) {
   KeywordRow row{};
@@ -122,8 +215,8 @@ constexpr KeywordRow kUpload = EmptyRemoves(
                   "--upload", "upload", "Enter Upload Directory            : ", 5),
             Absent::kNoUploads, Absent::kNoUploads));
 
-constexpr std::array<KeywordRow, 5> kMaximus2Rows = {
-    Header("Area"), Access("FileAccess"), Info("FileInfo"), kDownload, kUpload};
+constexpr std::array<KeywordRow, 5> kMaximus2Rows = {Header("Area"), Access("FileAccess"),
+                                                     Info("FileInfo"), kDownload, kUpload};
 
 constexpr std::array<KeywordRow, 11> kMaximus3Rows = {
     Header("FileArea"),
@@ -134,8 +227,7 @@ constexpr std::array<KeywordRow, 11> kMaximus3Rows = {
     Field(Row("FileList", Takes::kFile, LineClass::kOther), "file list"),
     Field(Words(Row("Barricade", Takes::kWords, LineClass::kOther), 2, {}), "barricade"),
     Field(Words(Row("MenuName", Takes::kWords, LineClass::kOther), 2, {}), "menu name"),
-    Field(Words(Row("Override", Takes::kOverride, LineClass::kOther), 4, kOptionNames),
-          "override"),
+    Field(Words(Row("Override", Takes::kOverride, LineClass::kOther), 4, kOptionNames), "override"),
     Field(Words(Row("Type", Takes::kWordSet, LineClass::kOther), 0, kTypeWords), "area type"),
     Field(Alias(Row("App", Takes::kAnything, LineClass::kOther), "Application"),
           "application data"),
@@ -144,10 +236,10 @@ constexpr std::array<KeywordRow, 11> kMaximus3Rows = {
 // The words of a message area's Style line, each with the other spelling
 // Maximus takes for it.
 constexpr std::string_view kStyleWords[] = {
-    "Squish", "*.MSG",    "Sdm",     "Pvt",     "Private",      "Pub",       "Public",
-    "ReadOnly", "HiBit",  "HighBit", "Net",     "Matrix",       "Echo",      "EchoMail",
-    "Conf",   "Conference", "Loc",   "Local",   "Anon",         "Anonymous", "NoNameKludge",
-    "RealName", "Alias",  "Audit",   "Hidden",  "Attach",       "NoMailCheck"};
+    "Squish",   "*.MSG",      "Sdm",     "Pvt",    "Private", "Pub",        "Public",
+    "ReadOnly", "HiBit",      "HighBit", "Net",    "Matrix",  "Echo",       "EchoMail",
+    "Conf",     "Conference", "Loc",     "Local",  "Anon",    "Anonymous",  "NoNameKludge",
+    "RealName", "Alias",      "Audit",   "Hidden", "Attach",  "NoMailCheck"};
 
 // A message area's keyword the scripted commands set, in the order the add
 // writes them.
@@ -167,16 +259,16 @@ constexpr std::array<KeywordRow, 16> kMessageRows = {
     Alias(MessageRow(Row("Desc", Takes::kText, LineClass::kFileInfo), "description", "--desc",
                      "desc"),
           "Description"),
-    EmptyRemoves(AddsUp(Words(
-        MessageRow(Row("Style", Takes::kStyle, LineClass::kUpload), "style", "--style", "style"),
-        15, kStyleWords))),
+    EmptyRemoves(AddsUp(Words(MessageRow(Row("Style", Takes::kStyle, LineClass::kUpload), "style",
+                                         "--style", "style"),
+                              15, kStyleWords))),
     Missing(MessageRow(Row("Path", Takes::kMessagePath, LineClass::kDownload), "message path",
                        "--path", "path"),
             Absent::kAreaAbsent, Absent::kAreaAbsent),
     EmptyRemoves(
         MessageRow(Row("Tag", Takes::kTag, LineClass::kUpload), "echomail tag", "--tag", "tag")),
-    EmptyRemoves(MessageRow(Row("Origin", Takes::kOrigin, LineClass::kUpload), "origin",
-                            "--origin", "origin")),
+    EmptyRemoves(MessageRow(Row("Origin", Takes::kOrigin, LineClass::kUpload), "origin", "--origin",
+                            "origin")),
     EmptyRemoves(Qualified(MessageRow(Row("Renum", Takes::kRenum, LineClass::kUpload),
                                       "most messages kept", "--renum-max", ""),
                            "Max")),
@@ -247,14 +339,13 @@ constexpr KeywordIndex kMaximus3Index = IndexOf(kMaximus3Rows);
 static_assert(!kMessageIndex.overflow && !kMaximus2Index.overflow && !kMaximus3Index.overflow);
 
 constexpr ControlKind kMessageAreas = {AreaKind::kMessage, Dialect::kMaximus3, "End MsgArea",
-                                       "MsgDivisionBegin",  "MsgDivisionEnd",   kMessageRows,
+                                       "MsgDivisionBegin", "MsgDivisionEnd",   kMessageRows,
                                        &kMessageIndex};
 
 constexpr ControlKind kFileAreas2 = {AreaKind::kFile, Dialect::kMaximus2, "End Area", "", "",
                                      kMaximus2Rows,   &kMaximus2Index};
-constexpr ControlKind kFileAreas3 = {AreaKind::kFile,     Dialect::kMaximus3,
-                                     "End FileArea",      "FileDivisionBegin",
-                                     "FileDivisionEnd",   kMaximus3Rows,
+constexpr ControlKind kFileAreas3 = {AreaKind::kFile,     Dialect::kMaximus3, "End FileArea",
+                                     "FileDivisionBegin", "FileDivisionEnd",  kMaximus3Rows,
                                      &kMaximus3Index};
 
 }  // namespace

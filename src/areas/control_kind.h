@@ -43,15 +43,24 @@ enum class Takes {
 // What Maximus makes of a block without the keyword's line, or of the line
 // with no value after the keyword.
 enum class Absent {
-  kNothing,     // stored empty, no harm
-  kEveryCaller, // an access level: every caller gets in (a warning)
-  kAreaAbsent,  // no caller ever sees the area (a problem)
-  kNoUploads,   // the area takes no uploads: a read-only area, no finding
+  kNothing,      // stored empty, no harm
+  kEveryCaller,  // an access level: every caller gets in (a warning)
+  kAreaAbsent,   // no caller ever sees the area (a problem)
+  kNoUploads,    // the area takes no uploads: a read-only area, no finding
 };
 
 // The classes the listings colour lines by; each has a colour of the
 // settings (ColourOf).
-enum class LineClass { kComment = 1, kArea, kFileAccess, kFileInfo, kDownload, kUpload, kAreaEnd, kOther };
+enum class LineClass {
+  kComment = 1,
+  kArea,
+  kFileAccess,
+  kFileInfo,
+  kDownload,
+  kUpload,
+  kAreaEnd,
+  kOther
+};
 
 // One keyword of an area block, as data: the words Maximus takes for it,
 // what its value is, and how the program shows and asks for it.
@@ -59,8 +68,8 @@ struct KeywordRow {
   std::string_view word;   // as a block writes it ("ACS")
   std::string_view alias;  // another spelling Maximus takes ("Description"), or empty
   Takes takes;
-  Absent missing;     // no line of it in the block
-  Absent empty;       // the line with nothing (or only blanks) after the keyword
+  Absent missing;  // no line of it in the block
+  Absent empty;    // the line with nothing (or only blanks) after the keyword
   // Whether Maximus keeps trailing blanks of the value (an access level, a
   // description, a file list); a directory loses its blanks but keeps tabs.
   bool keeps_blanks;
@@ -68,13 +77,13 @@ struct KeywordRow {
   // ignored. For kWordSet and kOverride: the words it knows.
   size_t words;
   std::span<const std::string_view> word_set;
-  LineClass line_class;           // in the listings
-  std::string_view field;         // what a sysop calls the value: "access level"
-  std::string_view option;        // the scripted commands' option, or empty
-  std::string_view json_key;      // the key of `areas --json`, or empty
-  std::string_view prompt;        // the dialogue's prompt, or empty where it does not ask
-  int prompt_colour;              // the prompt's colour
-  bool empty_line_before;         // the block the add writes has an empty line before it
+  LineClass line_class;       // in the listings
+  std::string_view field;     // what a sysop calls the value: "access level"
+  std::string_view option;    // the scripted commands' option, or empty
+  std::string_view json_key;  // the key of `areas --json`, or empty
+  std::string_view prompt;    // the dialogue's prompt, or empty where it does not ask
+  int prompt_colour;          // the prompt's colour
+  bool empty_line_before;     // the block the add writes has an empty line before it
   // Whether an empty value given to the scripted commands removes the line
   // (an Upload line: an area without one takes no uploads).
   bool empty_removes;

@@ -73,8 +73,10 @@ bool Accepted::Covers(const Finding& finding) const {
     // Another area changed is never what was asked for.
     case FindingCode::kAreaOpenAtEnd:
     case FindingCode::kDivisionOpenAtEnd:
-    case FindingCode::kOtherAreaChanged: return false;
-    default: break;
+    case FindingCode::kOtherAreaChanged:
+      return false;
+    default:
+      break;
   }
   if (all) return true;
   if (finding.code == FindingCode::kNameTaken) return false;
@@ -157,7 +159,8 @@ std::optional<Finding> ControlSession::OtherAreaChange(std::string_view new_text
         if (changed || index == changed_new) return;
         next_old();
         if (i >= areas_.size()) {
-          changed = AreaProblem(FindingCode::kOtherAreaChanged, block.FullName(), block.header_line);
+          changed =
+              AreaProblem(FindingCode::kOtherAreaChanged, block.FullName(), block.header_line);
           return;
         }
         const AreaRecord& old = areas_[i++];
@@ -171,8 +174,8 @@ std::optional<Finding> ControlSession::OtherAreaChange(std::string_view new_text
   }
   next_old();
   if (!changed && i < areas_.size()) {
-    changed = AreaProblem(FindingCode::kOtherAreaChanged, areas_[i].full_name,
-                          areas_[i].header_line);
+    changed =
+        AreaProblem(FindingCode::kOtherAreaChanged, areas_[i].full_name, areas_[i].header_line);
   }
   return changed;
 }
@@ -196,17 +199,18 @@ AddPlan ControlSession::PlanAdd(const AreaEntry& entry, const Accepted& accepted
   // Appended to an open area or division, the new block would be read as
   // part of it.
   if (!areas_.empty() && areas_.back().end_line == 0) {
-    plan.problems.push_back(
-        AreaProblem(FindingCode::kAreaOpenAtEnd, areas_.back().full_name, areas_.back().header_line));
+    plan.problems.push_back(AreaProblem(FindingCode::kAreaOpenAtEnd, areas_.back().full_name,
+                                        areas_.back().header_line));
   } else if (!open_division_.empty()) {
     plan.problems.push_back(Problem(FindingCode::kDivisionOpenAtEnd, {open_division_}));
   }
   std::erase_if(plan.problems, [&](const Finding& problem) { return accepted.Covers(problem); });
   if (!plan.problems.empty()) return plan;
   const std::string_view before = std::string_view(text_).substr(0, point.offset);
-  const std::string_view tail = before.substr(before.size() - std::min(before.size(), kLineEndWindow + 1));
-  const LineEnd found = DetectLastLineEnd(
-      tail, DetectLineEnd(before.substr(0, kLineEndWindow + 1), NewFileLineEnd(dialect_)));
+  const std::string_view tail =
+      before.substr(before.size() - std::min(before.size(), kLineEndWindow + 1));
+  const LineEnd found = DetectLastLineEnd(tail, DetectLineEnd(before.substr(0, kLineEndWindow + 1),
+                                                              NewFileLineEnd(dialect_)));
   plan.offset = point.offset;
   plan.text = BlockText(entry, kind(), WritableLineEnd(found, dialect_));
   const std::string new_text = std::string(before) + plan.text;
@@ -238,8 +242,8 @@ EditPlan ControlSession::PlanSet(std::string_view name, const AreaChanges& chang
     }
   }
   for (const ChangedLine& line : plan.edit.lines) {
-    for (Finding& problem : ValueProblems(block.kind(), line.keyword, line.value,
-                                          ValueLength::kNotChecked, format)) {
+    for (Finding& problem :
+         ValueProblems(block.kind(), line.keyword, line.value, ValueLength::kNotChecked, format)) {
       plan.problems.push_back(std::move(problem));
     }
     if (line.line.size() > kMaxLineLength) {

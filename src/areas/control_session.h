@@ -57,15 +57,14 @@ struct EditPlan {
 
 // One change of a control file: the file opened locked (LockedFile; with
 // Create::kNever nothing is created), read whole and scanned once (its
-// areas; an add also looks for its append point and the line end there). Plans are made from what was read
-// and committed through the locked append or the atomic replace. A file
-// error throws FatalError as the open, the read or the write gives it.
+// areas; an add also looks for its append point and the line end there). Plans are made from what
+// was read and committed through the locked append or the atomic replace. A file error throws
+// FatalError as the open, the read or the write gives it.
 class ControlSession {
  public:
   // name: the area a set or remove is to change; the scan keeps the blocks
   // that name may select with their lines.
-  ControlSession(const ControlFile& control, LockedFile::Create create,
-                 std::string_view name = {});
+  ControlSession(const ControlFile& control, LockedFile::Create create, std::string_view name = {});
 
   LockedFile& file() { return file_; }
   const LockedFile& file() const { return file_; }

@@ -138,8 +138,7 @@ constexpr Message kMessages[] = {
     {FindingCode::kStyleNotForMsg,
      "{K} word {Q0} is not for a *.MSG area: Maximus reports an error and drops it"},
     {FindingCode::kFormatTwice, "{K} names both formats: Maximus takes the last, {0}"},
-    {FindingCode::kNetEchoConf,
-     "{K} makes the area {0} at once: Maximus stores none of them"},
+    {FindingCode::kNetEchoConf, "{K} makes the area {0} at once: Maximus stores none of them"},
     {FindingCode::kEchoWithoutTag,
      "echomail area without a Tag: Maximus writes nothing to ECHOTOSS.LOG for it, and a tosser "
      "that exports by that log never sends its messages"},

@@ -28,8 +28,8 @@ enum class FindingCode : uint16_t {
   kValueTrailingBlanks,
   kLeadingBlanks,       // Maximus skips blanks before every value
   kPathTrailingBlanks,  // Maximus drops them from a path
-  kDirectoryMissing,  // values[0]: where Maximus looks
-  kAccessUnknown,     // values[0]: the name
+  kDirectoryMissing,    // values[0]: where Maximus looks
+  kAccessUnknown,       // values[0]: the name
   // Names in the file.
   kNameTaken,         // values[0]: the line of the area that has it
   kNameUsedBefore,    // values[0]: the line of the first
@@ -49,7 +49,7 @@ enum class FindingCode : uint16_t {
   kCrLf,
   kCtrlZRead,
   kCtrlZLine,
-  kCtrlZText,             // values[0]: the line of the Ctrl-Z
+  kCtrlZText,  // values[0]: the line of the Ctrl-Z
   kCtrlZBeforeHeader,
   kCtrlZKeyword,          // values[0]: the keyword
   kCtrlZKeywordAreaOpen,  // the same, on an End line
@@ -84,21 +84,21 @@ enum class FindingCode : uint16_t {
   kPathNoName,                 // a message path without a letter or digit
   kSquishDoubleSlash,
   kMsgPathBackslash,
-  kStyleNotForMsg,        // values[0]: the word (Audit, Attach)
-  kFormatTwice,           // values[0]: the format that wins
-  kNetEchoConf,           // values[0]: the words, as "Net and Echo"
+  kStyleNotForMsg,  // values[0]: the word (Audit, Attach)
+  kFormatTwice,     // values[0]: the format that wins
+  kNetEchoConf,     // values[0]: the words, as "Net and Echo"
   kEchoWithoutTag,
   kTagBlank,
-  kTagLong,               // values[0]: the length
+  kTagLong,  // values[0]: the length
   kOriginNoText,
   kOriginAddress,         // values: "primary" or "seen-by", the word
   kOriginAddressMissing,  // values[0]: "primary" or "seen-by"
   kRenumForm,
-  kRenumNumber,           // values: N as given, the number Maximus stores
+  kRenumNumber,  // values: N as given, the number Maximus stores
   kOwnerLong,
   kAttachPathEmpty,
-  kRenumLimitKept,        // values[0]: the limit the base keeps
-  kMessagesStay,          // values[0]: the path of the old base
+  kRenumLimitKept,  // values[0]: the limit the base keeps
+  kMessagesStay,    // values[0]: the path of the old base
 };
 
 enum class Severity : uint8_t { kProblem, kWarning };

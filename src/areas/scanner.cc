@@ -111,9 +111,7 @@ class StatementReader {
     if (at + 1 < size_ && !IsBlank(text_[at + 1])) return at + 1;
     return FindMarked<OtherThanBlankBytes>(text_, at, size_);
   }
-  size_t SkipWord(size_t at, size_t stop) const {
-    return FindMarked<BlankBytes>(text_, at, stop);
-  }
+  size_t SkipWord(size_t at, size_t stop) const { return FindMarked<BlankBytes>(text_, at, stop); }
 
  private:
   const char* text_;
@@ -316,7 +314,7 @@ struct Scanner::State {
   // A CR at the end of the bytes read so far: it belongs to the line's
   // end if an LF follows.
   bool held_cr = false;
-  uint64_t length = 0;  // of the line being read
+  uint64_t length = 0;    // of the line being read
   bool line_nul = false;  // a NUL among its bytes
   // Where in the buffer the next NUL and Ctrl-Z are (NextInBuffer).
   static constexpr size_t kUnknown = SIZE_MAX;
@@ -346,8 +344,8 @@ struct Scanner::State {
   static constexpr size_t kSpareTexts = 64;
   std::vector<std::string> spare_texts;
   std::string division;
-  long depth = 0;             // open divisions
-  std::vector<size_t> cuts;   // division's size before each name it holds
+  long depth = 0;            // open divisions
+  std::vector<size_t> cuts;  // division's size before each name it holds
 
   bool Fill();
   size_t NextInBuffer(char c, size_t& at, size_t from);
@@ -357,8 +355,7 @@ struct Scanner::State {
   void EndLine(ScanEnd how, ScannedLine& line);
   void Read(ScannedLine& line) const;
   void Classify(ScannedLine& line) const;
-  void ClassifyTopLevel(ScannedLine& line, std::string_view word,
-                        std::string_view first_arg) const;
+  void ClassifyTopLevel(ScannedLine& line, std::string_view word, std::string_view first_arg) const;
   BlockValue ValueOf(const ScannedLine& line);
   void Place(const ScannedLine& line);
   void Open(const ScannedLine& line);
@@ -538,7 +535,8 @@ void Scanner::State::Classify(ScannedLine& line) const {
     line.args.clear();
     return;
   }
-  const std::string_view first_arg = line.args.empty() ? std::string_view() : line.Text(line.args[0]);
+  const std::string_view first_arg =
+      line.args.empty() ? std::string_view() : line.Text(line.args[0]);
   if (in_block) {
     line.keyword = KindOf(block_kind, block_dialect).Find(word, first_arg);
     if (EqualsIgnoringCase(word, kEndWord)) {
@@ -587,9 +585,9 @@ void Scanner::State::ClassifyTopLevel(ScannedLine& line, std::string_view word,
     const ControlKind& three = KindOf(each, Dialect::kMaximus3);
     const bool opens = EqualsIgnoringCase(word, three.division_begin);
     const bool closes = EqualsIgnoringCase(word, three.division_end);
-    const bool header = three.Find(word) == kNameKeyword ||
-                        (each == AreaKind::kFile && FileAreas(Dialect::kMaximus2).Find(word) ==
-                                                        kNameKeyword);
+    const bool header =
+        three.Find(word) == kNameKeyword ||
+        (each == AreaKind::kFile && FileAreas(Dialect::kMaximus2).Find(word) == kNameKeyword);
     if (!opens && !closes && !header) continue;
     line.area_kind = each;
     line.line_class = opens    ? ScanClass::kDivisionBegin
@@ -619,9 +617,8 @@ BlockValue Scanner::State::ValueOf(const ScannedLine& line) {
     spare_texts.pop_back();
   }
   text.assign(line.Text(line.stored));
-  return {line.number, line.bytes,  line.indent,   line.word,
-          line.value,  line.stored, line.read_end, line.end,
-          std::move(text)};
+  return {line.number, line.bytes,    line.indent, line.word,      line.value,
+          line.stored, line.read_end, line.end,    std::move(text)};
 }
 
 void Scanner::State::Open(const ScannedLine& line) {
@@ -743,8 +740,7 @@ bool Scanner::Next(ScannedLine& line) {
     // The first header makes the file Maximus 2's: reading stopped at a
     // Ctrl-Z already passed, and this line is read again so.
     if (line.line_class == ScanClass::kHeader && !state_->dialect_known &&
-        line.dialect == Dialect::kMaximus2 && state_->first_ctrl_z_seen &&
-        !state_->ctrl_z_seen) {
+        line.dialect == Dialect::kMaximus2 && state_->first_ctrl_z_seen && !state_->ctrl_z_seen) {
       state_->ctrl_z_seen = true;
       state_->ctrl_z = state_->first_ctrl_z;
       state_->Read(line);

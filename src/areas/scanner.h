@@ -35,10 +35,10 @@ enum class ScanClass {
   kEnd,            // "End ..." inside a block: closes it
   kDivisionBegin,  // "FileDivisionBegin NAME", outside a block
   kDivisionEnd,
-  kComment,        // in a block ";" or "%" first; outside one any punctuation first
-  kEmpty,          // nothing Maximus reads: blanks and tabs, or a NUL first
-  kOther,          // an unknown statement: an unknown keyword, an End outside a block...
-  kPastEnd,        // Maximus 2: a line after the file's first Ctrl-Z, never read
+  kComment,  // in a block ";" or "%" first; outside one any punctuation first
+  kEmpty,    // nothing Maximus reads: blanks and tabs, or a NUL first
+  kOther,    // an unknown statement: an unknown keyword, an End outside a block...
+  kPastEnd,  // Maximus 2: a line after the file's first Ctrl-Z, never read
 };
 
 // Where Maximus stops reading a line's statement.
@@ -61,10 +61,10 @@ inline constexpr size_t kTopPiece = 254;
 // statement is the first piece, up to a NUL, and inside a block up to a
 // comment. Every range is of the file's bytes.
 struct ScannedLine {
-  long number = 0;     // counted by LF, from 1
-  ByteRange bytes;     // the line without its line end
+  long number = 0;  // counted by LF, from 1
+  ByteRange bytes;  // the line without its line end
   ScanEnd end = ScanEnd::kNone;
-  uint64_t next = 0;   // offset of the next line: after the line end
+  uint64_t next = 0;  // offset of the next line: after the line end
   ScanClass line_class = ScanClass::kOther;
   // The keyword of the line in the kind of the dialect it is read in; the
   // header's is kNameKeyword, kNoKeyword for none.
@@ -75,8 +75,8 @@ struct ScannedLine {
   // The kind of area whose keyword it is (KindOf(area_kind, dialect)).
   AreaKind area_kind = AreaKind::kFile;
   bool in_block = false;  // read as a line of an open block
-  ByteRange indent;    // the blanks and tabs before the first word
-  ByteRange word;      // the first word
+  ByteRange indent;       // the blanks and tabs before the first word
+  ByteRange word;         // the first word
   // The words after the first, as far as the statement goes.
   std::vector<ByteRange> args;
   // The value: from the first byte after the blanks and tabs behind the
@@ -107,7 +107,7 @@ constexpr size_t kScanHeadBytes = 4096;
 // One keyword line of a block: where it is and its stored text.
 struct BlockValue {
   long line = 0;
-  ByteRange bytes;   // the whole line without its line end
+  ByteRange bytes;  // the whole line without its line end
   ByteRange indent;
   ByteRange word;
   ByteRange value;
@@ -125,8 +125,8 @@ struct ScannedBlock {
   Dialect dialect = Dialect::kMaximus3;  // of its header's keyword
   AreaKind area_kind = AreaKind::kFile;
   long header_line = 0;
-  long end_line = 0;  // 0: the block has no End line
-  ByteRange bytes;    // from its header's first byte to after its last line's line end
+  long end_line = 0;     // 0: the block has no End line
+  ByteRange bytes;       // from its header's first byte to after its last line's line end
   std::string division;  // the open divisions' names joined by ".", empty outside one
   std::string name;      // the header value's first word (HeaderName)
   BlockValue header;

@@ -67,8 +67,7 @@ std::vector<Op> PathOf(const Trace& trace, int n, int m) {
 
 // The fewest edits turning a into b (Myers' greedy search), or nullopt when
 // that takes more than kMaxDiffEdits.
-std::optional<std::vector<Op>> ShortestEdits(const std::vector<int>& a,
-                                             const std::vector<int>& b) {
+std::optional<std::vector<Op>> ShortestEdits(const std::vector<int>& a, const std::vector<int>& b) {
   const int n = static_cast<int>(a.size());
   const int m = static_cast<int>(b.size());
   const int most = static_cast<int>(std::min(a.size() + b.size(), kMaxDiffEdits));
@@ -76,8 +75,9 @@ std::optional<std::vector<Op>> ShortestEdits(const std::vector<int>& a,
   for (int d = 0; d <= most; ++d) {
     std::vector<int> reach(2 * d + 1);
     for (int k = -d; k <= d; k += 2) {
-      int x = d == 0 ? 0 : ComesByAdding(trace.back(), d, k) ? trace.back()[k + 1 + d - 1]
-                                                             : trace.back()[k - 1 + d - 1] + 1;
+      int x = d == 0                              ? 0
+              : ComesByAdding(trace.back(), d, k) ? trace.back()[k + 1 + d - 1]
+                                                  : trace.back()[k - 1 + d - 1] + 1;
       for (int y = x - k; x < n && y < m && a[x] == b[y]; ++x, ++y) {
       }
       reach[k + d] = x;

@@ -13,7 +13,6 @@ namespace varnock {
 
 namespace {
 
-
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
 
 // The answer taken from a typed line, or nothing when the line is refused
@@ -86,7 +85,7 @@ class LineEditor {
   int column_;  // may be 81: the first character then wraps
   std::string line_;
   size_t position_ = 0;
-  size_t shown_ = 0;  // characters of the screen that belong to the line
+  size_t shown_ = 0;    // characters of the screen that belong to the line
   size_t changed_ = 0;  // the line's first change since it was last shown
   bool insert_ = false;
 };

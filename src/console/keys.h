@@ -12,9 +12,7 @@ namespace varnock {
 using KeyValue = std::string;
 
 inline KeyValue OrdinaryKey(uint8_t code) { return KeyValue(1, static_cast<char>(code)); }
-inline KeyValue ExtendedKey(uint8_t scan) {
-  return KeyValue{'\0', static_cast<char>(scan)};
-}
+inline KeyValue ExtendedKey(uint8_t scan) { return KeyValue{'\0', static_cast<char>(scan)}; }
 inline bool IsExtended(const KeyValue& key) { return key.size() == 2; }
 
 // PC keyboard scan codes of the extended keys the program knows.

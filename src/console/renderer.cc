@@ -16,7 +16,9 @@ namespace {
 constexpr size_t kMaxRewriteBytes = 4;
 
 constexpr std::string_view kClear = "\x1b[H\x1b[2J";
-constexpr std::string_view kNextLine = "\x1b" "E";
+constexpr std::string_view kNextLine =
+    "\x1b"
+    "E";
 constexpr std::string_view kCursorShown = "\x1b[?25h";
 constexpr std::string_view kCursorHidden = "\x1b[?25l";
 

@@ -121,9 +121,9 @@ void Install(int slot, int signal_number, void (*handler)(int), int flags) {
 
 // Keeps a stack that someone else (a sanitizer, say) has already set up.
 void UseAlternateStack() {
-  stack_t current {};
+  stack_t current{};
   if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
-  stack_t ours {};
+  stack_t ours{};
   ours.ss_sp = alternate_stack;
   ours.ss_size = sizeof(alternate_stack);
   sigaltstack(&ours, nullptr);

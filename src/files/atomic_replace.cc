@@ -138,8 +138,8 @@ class TempFile {
   // Makes a new file "target.XXXXXX" + kTempSuffix; returns 0 or errno.
   int Create(const std::string& target) {
     std::string pattern = target + ".XXXXXX" + std::string(LockedFile::kTempSuffix);
-    const int fd = mkostemps(pattern.data(), static_cast<int>(LockedFile::kTempSuffix.size()),
-                             O_CLOEXEC);
+    const int fd =
+        mkostemps(pattern.data(), static_cast<int>(LockedFile::kTempSuffix.size()), O_CLOEXEC);
     if (fd < 0) return errno;
     fd_ = fd;
     path_ = std::move(pattern);
@@ -185,16 +185,17 @@ int CopyAttributes(int fd, const std::vector<ExtendedAttribute>& kept, std::stri
 int FillTemp(TempFile& temp, const struct stat& old, const std::vector<ExtendedAttribute>& kept,
              std::string_view content, std::string& failed_attribute) {
   const int fd = temp.fd();
-  int failure = RunStep(ReplaceStep::kOwner,
-                        [&] { return ErrnoOf(fchown(fd, old.st_uid, old.st_gid)); });
+  int failure =
+      RunStep(ReplaceStep::kOwner, [&] { return ErrnoOf(fchown(fd, old.st_uid, old.st_gid)); });
   if (failure == 0) {
     // After fchown, which may clear the set-user-ID and set-group-ID bits.
-    failure = RunStep(ReplaceStep::kMode,
-                      [&] { return ErrnoOf(fchmod(fd, old.st_mode & kModeBits)); });
+    failure =
+        RunStep(ReplaceStep::kMode, [&] { return ErrnoOf(fchmod(fd, old.st_mode & kModeBits)); });
   }
   // After the mode, which an access ACL sets again as it was.
   if (failure == 0) failure = CopyAttributes(fd, kept, failed_attribute);
-  if (failure == 0) failure = RunStep(ReplaceStep::kWrite, [&] { return WriteAll(fd, content, 0); });
+  if (failure == 0)
+    failure = RunStep(ReplaceStep::kWrite, [&] { return WriteAll(fd, content, 0); });
   if (failure == 0) failure = RunStep(ReplaceStep::kSync, [&] { return ErrnoOf(fsync(fd)); });
   if (failure == 0) failure = RunStep(ReplaceStep::kClose, [&] { return temp.Close(); });
   return failure;

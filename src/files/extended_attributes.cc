@@ -29,8 +29,8 @@ int ReadSized(Read read, std::string& bytes) {
 }
 
 int ReadValue(int fd, const std::string& name, std::string& value) {
-  return ReadSized([&](char* buffer, size_t size) { return fgetxattr(fd, name.c_str(), buffer, size); },
-                   value);
+  return ReadSized(
+      [&](char* buffer, size_t size) { return fgetxattr(fd, name.c_str(), buffer, size); }, value);
 }
 
 }  // namespace
@@ -70,7 +70,8 @@ int ReadKeptAttributes(int fd, std::vector<ExtendedAttribute>& attributes) {
 int GiveAttribute(int fd, const ExtendedAttribute& attribute) {
   std::string held;
   if (ReadValue(fd, attribute.name, held) == 0 && held == attribute.value) return 0;
-  if (fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(), 0) != 0) {
+  if (fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(), 0) !=
+      0) {
     return errno;
   }
   return 0;

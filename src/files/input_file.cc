@@ -19,8 +19,7 @@ bool IsOtherThanFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
-[[noreturn]] void CloseAndThrow(int fd, int errno_value, const std::string& path,
-                                Module module) {
+[[noreturn]] void CloseAndThrow(int fd, int errno_value, const std::string& path, Module module) {
   close(fd);
   ThrowFileError(errno_value, FileOp::kOpenRead, path, module);
 }
@@ -31,7 +30,8 @@ bool IsOtherThanFile(const std::string& path) {
 // and so may have holes.
 int OpenRegularFile(const std::string& path, Module module, bool* sparse) {
   // The system would stop reading the name at a NUL.
-  if (path.find('\0') != std::string::npos) throw FatalError(error::kBadFileName, module).set_path(path);
+  if (path.find('\0') != std::string::npos)
+    throw FatalError(error::kBadFileName, module).set_path(path);
   int fd;
   do {
     fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -39,7 +39,8 @@ int OpenRegularFile(const std::string& path, Module module, bool* sparse) {
   if (fd < 0) {
     const int open_errno = errno;
     // A socket refuses the open itself.
-    if (open_errno != ENOENT && IsOtherThanFile(path)) throw FatalError(error::kPathFileAccess, module).set_path(path);
+    if (open_errno != ENOENT && IsOtherThanFile(path))
+      throw FatalError(error::kPathFileAccess, module).set_path(path);
     ThrowFileError(open_errno, FileOp::kOpenRead, path, module);
   }
   struct stat info;

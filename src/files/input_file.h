@@ -36,7 +36,7 @@ class InputFile {
   Module module_;
   LineReader reader_;
   bool sparse_ = false;  // set while opening
-  int fd_ = -1;  // opened last, so that nothing after it can fail
+  int fd_ = -1;          // opened last, so that nothing after it can fail
 };
 
 // Reads up to size bytes of the open descriptor fd (standard input, say),

@@ -110,8 +110,7 @@ class LineReader {
       std::memcpy(&word, text + at, sizeof word);
       if (((word - kEachByte * 32) & ~word & kTopBits) == 0) continue;
       const uint64_t marked = zeros(word) | zeros(word ^ (kEachByte * '\r')) |
-                              zeros(word ^ (kEachByte * '\n')) |
-                              zeros(word ^ (kEachByte * kCtrlZ));
+                              zeros(word ^ (kEachByte * '\n')) | zeros(word ^ (kEachByte * kCtrlZ));
       if (marked == 0) continue;
       if constexpr (std::endian::native == std::endian::little) {
         return at + static_cast<size_t>(std::countr_zero(marked)) / 8;

@@ -64,8 +64,8 @@ int LockedFile::Descriptor::Close() {
 void LockedFile::Descriptor::Release() {
   struct stat held;
   struct stat named;
-  if (created_ && fstat(fd_, &held) == 0 && held.st_size == 0 &&
-      stat(path_.c_str(), &named) == 0 && SameFile(held, named)) {
+  if (created_ && fstat(fd_, &held) == 0 && held.st_size == 0 && stat(path_.c_str(), &named) == 0 &&
+      SameFile(held, named)) {
     unlink(path_.c_str());
   }
   Close();

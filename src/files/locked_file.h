@@ -46,8 +46,7 @@ class LockedFile {
   // not found", "Path/File access error", "Permission denied" with the
   // detail "locked by another process ..." when the lock does not come in
   // time, ...
-  LockedFile(std::string host_path, Create create,
-             std::chrono::milliseconds lock_wait = kLockWait);
+  LockedFile(std::string host_path, Create create, std::chrono::milliseconds lock_wait = kLockWait);
   ~LockedFile();
   LockedFile(const LockedFile&) = delete;
   LockedFile& operator=(const LockedFile&) = delete;

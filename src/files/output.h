@@ -99,7 +99,7 @@ class Output {
   WhenReaderGone gone_;
   bool reader_gone_ = false;
   std::unique_ptr<char[]> buffer_;
-  char* next_;   // where the next byte goes
+  char* next_;  // where the next byte goes
   // Free bytes after next_. Write's fast path needs more than it writes, so
   // that a write that fills the buffer takes the way that hands it on.
   size_t room_;

@@ -1,24 +1,20 @@
 #include "listing/list_text.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "areas/scanner.h"
 #include "base/cp437.h"
 #include "base/palette.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace varnock {
 namespace {
@@ -116,6 +112,63 @@ uint64_t BelowBytes(uint64_t word, uint8_t limit) {
   return (word - kEachByte * limit) & ~word & kTopBits;
 }
 
+// Sixteen bytes at a time, with the processor's vector instructions where
+// it has them (SSE2), else as two numbers of eight: each function looks at
+// the sixteen bytes at text and gives the index of the first one it looks
+// for, 16 for none.
+#if defined(__SSE2__)
+__m128i Load16(const char* text) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+}
+size_t FirstMarked(__m128i marked) {
+  const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(marked));
+  return mask == 0 ? 16 : static_cast<size_t>(std::countr_zero(mask));
+}
+#endif
+
+// Copies the sixteen bytes at text to out; the first that is not printable
+// ASCII.
+size_t CopyPlain16(const char* text, char* out) {
+#if defined(__SSE2__)
+  const __m128i bytes = Load16(text);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+  // A signed comparison: the bytes from 128 on are below ' ' too.
+  return FirstMarked(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(' ')),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F))));
+#else
+  const uint64_t first = Load8(text);
+  const uint64_t second = Load8(text + kWord);
+  std::memcpy(out, &first, kWord);
+  std::memcpy(out + kWord, &second, kWord);
+  const uint64_t first_marked = NotPlain(first);
+  return first_marked != 0 ? MarkedAt(first_marked) : kWord + MarkedAt(NotPlain(second));
+#endif
+}
+
+// The first that is no blank.
+size_t OtherThanBlank16(const char* text) {
+#if defined(__SSE2__)
+  const __m128i bytes = Load16(text);
+  return FirstMarked(_mm_xor_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                   _mm_set1_epi8(-1)));
+#else
+  const uint64_t first = Load8(text) ^ (kEachByte * ' ');
+  return first != 0 ? MarkedAt(first) : kWord + MarkedAt(Load8(text + kWord) ^ (kEachByte * ' '));
+#endif
+}
+
+// The first below 33, where a word ends (a blank, a tab, a line end...).
+size_t WordEnd16(const char* text) {
+#if defined(__SSE2__)
+  const __m128i bytes = Load16(text);
+  const __m128i below = _mm_cmplt_epi8(bytes, _mm_set1_epi8('!'));
+  return FirstMarked(_mm_andnot_si128(_mm_cmplt_epi8(bytes, _mm_setzero_si128()), below));
+#else
+  const uint64_t first = BelowBytes(Load8(text), '!');
+  return first != 0 ? MarkedAt(first) : kWord + MarkedAt(BelowBytes(Load8(text + kWord), '!'));
+#endif
+}
+
 // The columns after column that a line's leading blanks and tabs take.
 size_t BlankColumns(std::string_view blanks, size_t column) {
   for (const char c : blanks) column = c == ' ' ? column + 1 : (column / kTabWidth + 1) * kTabWidth;
@@ -143,7 +196,9 @@ size_t LeadingBlanks(std::string_view text) {
 // the listing begins, and read by its helper as well.
 struct Signs {
   Signs(const Config& listing_config, TextStyle text_style, AreaKind area_kind)
-      : config(listing_config), style(text_style), kind(area_kind),
+      : config(listing_config),
+        style(text_style),
+        kind(area_kind),
         glyphs(MakeGlyphs(text_style.utf8)) {
     for (int colour = 0; colour < 16; ++colour) {
       colour_codes[colour] = CodeOf("\x1b[" + std::to_string(AnsiForeground(colour)) + "m");
@@ -172,8 +227,8 @@ struct Signs {
   AreaKind kind;
   Glyphs glyphs;
   std::array<Code, 16> colour_codes;
-  size_t code_size;  // the size of every colour code, 0 where they differ
-  Code end_code;     // what ends a line: the reset and a line feed
+  size_t code_size;                          // the size of every colour code, 0 where they differ
+  Code end_code;                             // what ends a line: the reset and a line feed
   std::array<char, 2 * kWord> empty_line{};  // how an empty line is listed
   size_t empty_size;
 };
@@ -265,18 +320,17 @@ QuickLines::Listed QuickLines::List(const char* const text, size_t readable, siz
     // which only a blank, a tab or a line end is taken here; a word of 16
     // bytes or more is no keyword.
     const char* word = in;
-    uint64_t low = Load8(word);
-    while (low == kEachByte * ' ' && word < line_end) low = Load8(word += kWord);
-    word += MarkedAt(low ^ (kEachByte * ' '));
+    for (size_t blanks; (blanks = OtherThanBlank16(word)) == 2 * kWord && word < line_end;) {
+      word += blanks;
+    }
+    word += OtherThanBlank16(word);
     if (*word == '\t' || *word == ' ') {
       while ((*word == '\t' || *word == ' ') && word < line_end) ++word;
     }
     if (word >= line_end) break;
-    low = Load8(word);
+    const uint64_t low = Load8(word);
     const uint64_t high = Load8(word + kWord);
-    const uint64_t low_ends = BelowBytes(low, '!');
-    const size_t word_size =
-        low_ends != 0 ? MarkedAt(low_ends) : kWord + MarkedAt(BelowBytes(high, '!'));
+    const size_t word_size = WordEnd16(word);
     if (word_size < 2 * kWord) {
       const char stop = word[word_size];
       if (stop != ' ' && stop != '\t' && stop != '\r' && stop != '\n') break;
@@ -286,7 +340,7 @@ QuickLines::Listed QuickLines::List(const char* const text, size_t readable, siz
       // wait for the lookup of the word.
       out += code_size;
       const Code& code = WordCode(word_size < kWord ? low & LowBytes(word_size) : low,
-                                  word_size < kWord         ? 0
+                                  word_size < kWord       ? 0
                                   : word_size < 2 * kWord ? high & LowBytes(word_size - kWord)
                                                           : high,
                                   word_size, word);
@@ -300,23 +354,16 @@ QuickLines::Listed QuickLines::List(const char* const text, size_t readable, siz
     char* const origin = out;
     size_t wide = 0;
     const char* at = in;
-    // The line, sixteen bytes at a time while they are plain: both words
-    // are copied and looked at before one test of them.
+    // The line, sixteen bytes at a time while they are plain: they are
+    // copied and then looked at.
     bool ended = false;
     while (at < line_end) {
-      const uint64_t first = Load8(at);
-      const uint64_t second = Load8(at + kWord);
-      std::memcpy(out, &first, kWord);
-      std::memcpy(out + kWord, &second, kWord);
-      const uint64_t first_marked = NotPlain(first);
-      const uint64_t second_marked = NotPlain(second);
-      if ((first_marked | second_marked) == 0) {
+      const size_t plain = CopyPlain16(at, out);
+      if (plain == 2 * kWord) {
         at += 2 * kWord;
         out += 2 * kWord;
         continue;
       }
-      const size_t plain =
-          first_marked != 0 ? MarkedAt(first_marked) : kWord + MarkedAt(second_marked);
       at += plain;
       out += plain;
       const char c = *at;
@@ -522,145 +569,6 @@ char* LineWriter::Put(const char* in, const char* const end, char* out) {
   return out;
 }
 
-// A thread that lists the second half of a long stretch of whole lines
-// while the listing's own thread lists the first, into a buffer of its own
-// that the listing then writes: the listing of a big file takes two
-// processors' time instead of one's. It takes no signal.
-class Helper {
- public:
-  static constexpr size_t kRoom = 256 * 1024;
-
-  explicit Helper(const Signs& signs)
-      : quick_(signs), room_(std::make_unique_for_overwrite<char[]>(kRoom)) {
-    sigset_t all;
-    sigset_t old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    try {
-      thread_ = std::thread([this] { Run(); });
-    } catch (...) {
-      pthread_sigmask(SIG_SETMASK, &old, nullptr);
-      throw;
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  }
-  ~Helper() {
-    Wait();
-    Tell(kQuit);
-    thread_.join();
-  }
-  Helper(const Helper&) = delete;
-  Helper& operator=(const Helper&) = delete;
-
-  // Lists the whole lines that the readable bytes at text begin with, as
-  // QuickLines does, until Wait.
-  void Start(const char* text, size_t readable) {
-    text_ = text;
-    readable_ = readable;
-    Tell(kWork);
-  }
-  // Waits for the lines of Start: their bytes, and how they are listed.
-  struct Done {
-    size_t taken = 0;
-    std::string_view listing;
-    bool crlf = false;
-  };
-  Done Wait() {
-    Await([](int state) { return state != kWork; });
-    return {listed_.taken, std::string_view(room_.get(), listed_.out - room_.get()),
-            listed_.crlf};
-  }
-
- private:
-  enum State : int { kIdle, kWork, kQuit };
-
-  void Tell(int state) {
-    state_.store(state, std::memory_order_release);
-    state_.notify_all();
-  }
-  // Waits until done(state): a while at once, as the other half takes about
-  // as long, then asleep.
-  template <typename Done>
-  int Await(Done done) {
-    for (int spin = 0; spin < 20000; ++spin) {
-      const int state = state_.load(std::memory_order_acquire);
-      if (done(state)) return state;
-    }
-    for (;;) {
-      const int state = state_.load(std::memory_order_acquire);
-      if (done(state)) return state;
-      state_.wait(state, std::memory_order_acquire);
-    }
-  }
-
-  void Run() {
-    for (;;) {
-      if (Await([](int state) { return state != kIdle; }) == kQuit) return;
-      listed_ = quick_.List(text_, readable_, readable_, room_.get(), room_.get() + kRoom);
-      Tell(kIdle);
-    }
-  }
-
-  QuickLines quick_;
-  std::unique_ptr<char[]> room_;
-  const char* text_ = nullptr;
-  size_t readable_ = 0;
-  QuickLines::Listed listed_;
-  std::atomic<int> state_{kIdle};
-  std::thread thread_;
-};
-
-// A stretch of whole lines long enough to be listed in two halves.
-constexpr size_t kHalvedAhead = 16 * 1024;
-
-// Starts the helper on the second half of ahead, from a line's beginning;
-// the first half's size (the whole of ahead where there is no helper or no
-// such line).
-size_t HalveAhead(std::string_view ahead, std::optional<Helper>& helper, const Signs& signs,
-                  bool& helper_failed) {
-  if (ahead.size() < kHalvedAhead || helper_failed) return ahead.size();
-  const size_t lf = ahead.find('\n', ahead.size() / 2);
-  if (lf == std::string_view::npos || ahead.size() - (lf + 1) < kQuickAhead) return ahead.size();
-  if (!helper) {
-    try {
-      helper.emplace(signs);
-    } catch (const std::system_error&) {
-      helper_failed = true;  // no thread to be had: one does it all
-      return ahead.size();
-    }
-  }
-  helper->Start(ahead.data() + lf + 1, ahead.size() - (lf + 1));
-  return lf + 1;
-}
-
-// Lists lines from lines until half of the bytes of ahead are past (the
-// lines before it; at least one line where half is all of ahead); false
-// at the end of the file.
-bool ListUpTo(LineReader& lines, LineWriter& writer, std::string_view ahead, size_t half) {
-  for (std::string_view rest = ahead;;) {
-    const auto done = static_cast<size_t>(rest.data() - ahead.data());
-    bool crlf = false;
-    const size_t taken = writer.TakeLines(rest, half - done, crlf);
-    lines.Skip(taken, crlf);
-    if (taken == 0) {
-      // A line for Take, in pieces up to its end, which is no further than
-      // half: half follows a line end.
-      std::string_view piece;
-      bool ends_line = false;
-      do {
-        if (!lines.ReadView(piece, ends_line)) return false;
-        writer.Take(piece, ends_line);
-      } while (!ends_line);
-    }
-    if (half == ahead.size()) return true;
-    // Before half nothing is left of ahead only where a Ctrl-Z ended the
-    // file.
-    rest = lines.Ahead();
-    if (rest.empty()) return false;
-    if (static_cast<size_t>(rest.data() - ahead.data()) >= half) return true;
-  }
-}
-
 }  // namespace
 
 int ColourOf(LineClass line_class, const Config& config) {
@@ -689,28 +597,16 @@ void WriteListing(LineReader& lines, const Config& config, TextStyle style, Outp
                   AreaKind kind) {
   const Signs signs(config, style, kind);
   LineWriter writer(signs, out);
-  std::optional<Helper> helper;
-  bool helper_failed = false;
   std::string_view piece;
   bool ends_line = false;
   bool in_line = false;
   for (;;) {
     if (!in_line) {
       const std::string_view ahead = lines.Ahead();
-      if (!ahead.empty()) {
-        // The lines before half are this thread's; a helper lists those
-        // after it meanwhile.
-        const size_t half = HalveAhead(ahead, helper, signs, helper_failed);
-        const bool ended = !ListUpTo(lines, writer, ahead, half);
-        if (half < ahead.size()) {
-          const Helper::Done done = helper->Wait();
-          if (ended) break;
-          out.Write(done.listing);
-          lines.Skip(done.taken, done.crlf);
-        }
-        if (ended) break;
-        continue;
-      }
+      bool crlf = false;
+      const size_t taken = writer.TakeLines(ahead, ahead.size(), crlf);
+      lines.Skip(taken, crlf);
+      if (taken > 0) continue;
     }
     if (!lines.ReadView(piece, ends_line)) break;
     writer.Take(piece, ends_line);

@@ -11,10 +11,10 @@
 #include "areas/access_levels.h"
 #include "areas/area_rules.h"
 #include "areas/control_session.h"
-#include "screens/block_screens.h"
 #include "base/text.h"
 #include "config/config.h"
 #include "console/console.h"
+#include "screens/block_screens.h"
 
 namespace varnock {
 namespace {
@@ -53,10 +53,8 @@ const std::vector<std::string_view>& HelpLines(KeywordId keyword) {
       "Note: Do Not Type 'FileAccess' in this program!!!",
   };
   static const std::vector<std::string_view> kDescription = {
-      "This is the description of the current area. ",
-      "Example : -",
-      "FileInfo         Tarnwick BBS : Special Files",
-      "",
+      "This is the description of the current area. ",  "Example : -",
+      "FileInfo         Tarnwick BBS : Special Files",  "",
       "Note : Do Not Type 'FileInfo' in this program.",
   };
   static const std::vector<std::string_view> kDownloadDir = {

@@ -33,7 +33,8 @@ TEST_F(AccessLevelsTest, NamesOfTheAccessLinesInFileOrder) {
   };
   const size_t all = std::numeric_limits<size_t>::max();
   const std::vector<Case> cases = {
-      {"Access Demoted\r\n  Level 10\r\nEnd Access\r\n\taccess\tPower x\r\n", all,
+      {"Access Demoted\r\n  Level 10\r\nEnd Access\r\n\taccess\tPower x\r\n",
+       all,
        {"Demoted", "Power"}},
       {"Access A\nAccess B\nAccess C\n", 2, {"A", "B"}},
       {"Access Bad\x1b[2J\nAccess Good\n", all, {"Good"}},  // a control character

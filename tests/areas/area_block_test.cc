@@ -53,17 +53,25 @@ const std::vector<BlockCase>& BlockCases() {
        135},
       {"60-character description", FileEntry("FILES", "Normal", kSixty, "\\Max\\File\\", "\\Up\\"),
        two,
-       "\r\n\r\nArea FILES\r\n        FileAccess      Normal\r\n\r\n        FileInfo        " + kSixty +
-           "\r\n        Download        \\Max\\File\\\r\n        Upload          \\Up\\\r\nEnd Area\r\n",
+       "\r\n\r\nArea FILES\r\n        FileAccess      Normal\r\n\r\n        FileInfo        " +
+           kSixty +
+           "\r\n        Download        \\Max\\File\\\r\n        Upload          \\Up\\\r\nEnd "
+           "Area\r\n",
        127 + 5 + 6 + 60 + 10 + 4},
       {"access level with a slash", FileEntry("7", "Normal/1C", "Misc", "d:\\dl", "d:\\ul"), three,
-       "\r\n\r\nFileArea 7\r\n        ACS             Normal/1C\r\n\r\n        Desc            Misc\r\n"
+       "\r\n\r\nFileArea 7\r\n        ACS             Normal/1C\r\n\r\n        Desc            "
+       "Misc\r\n"
        "        Download        d:\\dl\r\n        Upload          d:\\ul\r\nEnd FileArea\r\n",
        135 + 1 + 9 + 4 + 5 + 5},
-      {"8-bit characters", FileEntry("\x8e\x99", "Sysop", "\xc9\xcd\xbb Gr\x81\xe1" "e", "", ""),
+      {"8-bit characters",
+       FileEntry("\x8e\x99", "Sysop",
+                 "\xc9\xcd\xbb Gr\x81\xe1"
+                 "e",
+                 "", ""),
        two,
        "\r\n\r\nArea \x8e\x99\r\n        FileAccess      Sysop\r\n\r\n"
-       "        FileInfo        \xc9\xcd\xbb Gr\x81\xe1" "e\r\n        Download        \r\n"
+       "        FileInfo        \xc9\xcd\xbb Gr\x81\xe1"
+       "e\r\n        Download        \r\n"
        "        Upload          \r\nEnd Area\r\n",
        127 + 2 + 5 + 9},
       {"no upload: no Upload line", FileEntry("FILES", "Normal", "x", "\\dl", std::nullopt), two,

@@ -93,7 +93,10 @@ TEST_F(AreaRulesTest, EachRuleAndAValueJustInsideIt) {
       {kNameKeyword, "NEW_AREA", {}},
       {kNameKeyword, "MAX.FILES", {{C::kNamePoint}}},
       {kNameKeyword, "_FILES", {{C::kNameFirstCharacter}}},
-      {kNameKeyword, "\x8e" "FILES", {{C::kNameFirstCharacter}}},
+      {kNameKeyword,
+       "\x8e"
+       "FILES",
+       {{C::kNameFirstCharacter}}},
       {kNameKeyword, "0", {}},
       {kNameKeyword, "z9", {}},
       {kNameKeyword, std::string(63, 'N'), {}},
@@ -144,7 +147,8 @@ TEST_F(AreaRulesTest, OnlyTheValuesGivenAreJudged) {
               FindingsOf({{FindingCode::kDirectoryEmpty}}, kUploadId, dialect));
     entry[kUploadId].reset();  // an area without an Upload line
     EXPECT_EQ(CheckArea(entry, ControlFileOf(ConfigFor(dialect)), false), std::vector<Finding>{});
-    EXPECT_EQ(CheckArea(AreaEntry{}, ControlFileOf(ConfigFor(dialect)), true), std::vector<Finding>{});
+    EXPECT_EQ(CheckArea(AreaEntry{}, ControlFileOf(ConfigFor(dialect)), true),
+              std::vector<Finding>{});
   }
   // A keyword the add does not ask for is judged by the same rules.
   const KeywordId file_list = FileAreas(Dialect::kMaximus3).Find("FileList");
@@ -160,15 +164,9 @@ TEST_F(AreaRulesTest, Maximus3TakesADriveLetterWithoutABackslashAsWritten) {
     bool unconverted;
   };
   const std::vector<Case> cases = {
-      {"C:/bbs/files/", true},
-      {"C:files", true},
-      {"C:", true},
-      {"d:/", true},
-      {"C:\\bbs\\files\\", false},
-      {"C:/bbs\\files", false},  // one backslash is enough
-      {"/bbs/C:/files", false},
-      {"CD:/files", false},
-      {":/files", false},
+      {"C:/bbs/files/", true},     {"C:files", true},        {"C:", true},       {"d:/", true},
+      {"C:\\bbs\\files\\", false}, {"C:/bbs\\files", false},  // one backslash is enough
+      {"/bbs/C:/files", false},    {"CD:/files", false},     {":/files", false},
   };
   const ControlKind& three = FileAreas(Dialect::kMaximus3);
   const ControlKind& two = FileAreas(Dialect::kMaximus2);
@@ -217,9 +215,9 @@ TEST(AreaRulesValueTest, ALineCheckedAsItStandsLeavesTheValuesLengthToIt) {
       EXPECT_EQ(ValueProblems(kind, id, value + ";", ValueLength::kNotChecked),
                 FindingsOf({{FindingCode::kCommentCharacter, ";"}}, id, dialect));
     }
-    EXPECT_EQ(CodesOf(ValueProblems(kind, kNameKeyword, std::string(64, 'N'),
-                                    ValueLength::kNotChecked)),
-              std::vector{FindingCode::kNameLong});
+    EXPECT_EQ(
+        CodesOf(ValueProblems(kind, kNameKeyword, std::string(64, 'N'), ValueLength::kNotChecked)),
+        std::vector{FindingCode::kNameLong});
   }
 }
 
@@ -254,10 +252,8 @@ TEST(AreaRulesFindingsTest, ADivisionPrefixAndNameReachingTheCompilersBufferAreA
   };
   const std::vector<Case> cases = {
       {"", 200, std::nullopt},  // outside a division
-      {"DL", 116, std::nullopt},
-      {"DL", 117, "120"},
-      {"DL.NEW", 112, std::nullopt},
-      {"DL.NEW", 113, "120"},
+      {"DL", 116, std::nullopt},         {"DL", 117, "120"},
+      {"DL.NEW", 112, std::nullopt},     {"DL.NEW", 113, "120"},
       {std::string(150, 'd'), 1, "152"},
   };
   for (const Case& c : cases) {
@@ -325,7 +321,8 @@ TEST_F(AreaRulesTest, FindsAnAreaNameAlreadyInTheControlFile) {
     EXPECT_EQ(FindAreaName(path, "files" + std::string(60, 'x')), 0);
     AreaEntry entry = kGood;
     entry[kNameKeyword] = "news";
-    const std::vector<Finding> findings = CheckArea(entry, ControlFileOf(ConfigFor(c.dialect)), false);
+    const std::vector<Finding> findings =
+        CheckArea(entry, ControlFileOf(ConfigFor(c.dialect)), false);
     EXPECT_EQ(findings, std::vector{NameTakenFinding(c.news_line)});
     // The sysop is told where the area with the name is.
     EXPECT_EQ(MessagesOf(findings),
@@ -349,13 +346,13 @@ TEST_F(AreaRulesTest, FindsAnAreaNameInWhatAReadGivesAtItsLineByLf) {
   };
   const std::vector<Case> cases = {
       {"; Area X\nArea X\rY\nEnd Area\r\nArea B\r\n", "B", 4},
-      {"; Area X\nArea X\rY\nEnd Area\r\nArea B\r\n", "X", 0},  // a lone CR ends no line
+      {"; Area X\nArea X\rY\nEnd Area\r\nArea B\r\n", "X", 0},     // a lone CR ends no line
       {"; Area X\nArea X\rY\nEnd Area\r\nArea B\r\n", "X\rY", 2},  // and stays in the name
-      {"FileArea A ; old\nEnd\nFileArea c;new\n", "c;new", 3},  // no comment outside a block
+      {"FileArea A ; old\nEnd\nFileArea c;new\n", "c;new", 3},     // no comment outside a block
       {"FileArea A ; old\nEnd\nFileArea c;new\n", "C", 0},
-      {"FileArea A\nEnd\nArea b\n", "B", 3},  // a header of either dialect
+      {"FileArea A\nEnd\nArea b\n", "B", 3},    // a header of either dialect
       {"FileArea A\n  Area b\nEnd\n", "B", 0},  // not inside an open block
-      {"Area A\nArea b\n", "B", 0},  // even one without an End line
+      {"Area A\nArea b\n", "B", 0},             // even one without an End line
       {"FileArea A\n  Desc Area b\nEnd\n", "B", 0},
       {std::string("Area A\0B\n", 9), "A", 1},  // a NUL ends what Maximus reads
       {std::string("Area A\0B\n", 9), std::string("A\0B", 3), 0},
@@ -373,9 +370,8 @@ TEST_F(AreaRulesTest, FindsAnAreaNameInWhatAReadGivesAtItsLineByLf) {
 
 TEST_F(AreaRulesTest, FindingANameStreamsALongLineThroughBoundedMemory) {
   const size_t huge = size_t{4} << 20;
-  const std::string path = dir_.Write(
-      "FILEAREA.CTL",
-      "Area FIRST " + std::string(huge, 'x') + "\r\nEnd Area\r\nArea FILES\r\n");
+  const std::string path = dir_.Write("FILEAREA.CTL", "Area FIRST " + std::string(huge, 'x') +
+                                                          "\r\nEnd Area\r\nArea FILES\r\n");
   const LargestAllocation allocation;
   EXPECT_EQ(FindAreaName(path, "files"), 3);
   EXPECT_EQ(FindAreaName(path, "first"), 1);
@@ -406,7 +402,9 @@ TEST_F(AreaRulesTest, SofterFindingsLookWhereMaximusLooks) {
       {two, kUploadId, base + "/MAX/FILES/NEW", {{C::kDirectoryMissing, base + "/Max/Files/NEW"}}},
       {three, kDownloadId, "Files", {}},  // taken from MAXDIR
       {two, kDownloadId, "FILES\\", {}},
-      {three, kDownloadId, base + "/Max/Files/NOTADIR",
+      {three,
+       kDownloadId,
+       base + "/Max/Files/NOTADIR",
        {{C::kDirectoryMissing, base + "/Max/Files/NOTADIR"}}},
       {three, kDownloadId, "", {}},  // a problem, not a softer finding
       {two, kAccessId, "Normal", {}},
@@ -450,7 +448,8 @@ TEST_F(AreaRulesTest, AccessNamesOfAccessCtlReplaceTheStandardOnesForMaximus3) {
   AreaEntry entry = kGood;
   entry[kAccessId] = "Power|Demoted|Normal";
   std::vector<Finding> access;
-  for (const Finding& finding : Warnings(CheckArea(entry, ControlFileOf(ConfigFor(Dialect::kMaximus3)), true))) {
+  for (const Finding& finding :
+       Warnings(CheckArea(entry, ControlFileOf(ConfigFor(Dialect::kMaximus3)), true))) {
     if (finding.keyword == kAccessId) access.push_back(finding);
   }
   EXPECT_EQ(access, FindingsOf({{FindingCode::kAccessUnknown, "Normal"}}, kAccessId,
@@ -489,7 +488,9 @@ TEST(AreaRulesMessageTest, EachMessageValueByItsRules) {
       {rows.style, "Pvt,Echo", any, {p(C::kUnknownWord, rows.style, {"Pvt,Echo"})}},
       {rows.style, "Echo Colour Pub", any, {p(C::kUnknownWord, rows.style, {"Colour"})}},
       {rows.style, " Echo", any, {p(C::kLeadingBlanks, rows.style)}},
-      {rows.style, sixteen + "Colour  x", any,
+      {rows.style,
+       sixteen + "Colour  x",
+       any,
        {MessageFinding(C::kWordsIgnored, rows.style, {"15", "Colour  x"}, Severity::kWarning)}},
       {rows.style, "Pvt;", any, {p(C::kCommentCharacter, rows.style, {";"})}},
       // Path: a letter or digit, no drive letter without a backslash, and
@@ -534,8 +535,7 @@ TEST(AreaRulesMessageTest, EachMessageValueByItsRules) {
       {rows.owner, "ABC ", any, {}},
       {rows.owner, "ABCD ", any, {p(C::kOwnerLong, rows.owner)}},
       {rows.owner, "ABCDE", any, {p(C::kOwnerLong, rows.owner)}},
-      {rows.origin, "1:2/3 . Home; sweet", any,
-       {p(C::kCommentCharacter, rows.origin, {";"})}},
+      {rows.origin, "1:2/3 . Home; sweet", any, {p(C::kCommentCharacter, rows.origin, {";"})}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(kind[c.keyword].word) + " \"" + c.value + "\"" +
@@ -573,7 +573,9 @@ TEST_F(AreaRulesTest, MessageValuesWarnOfWhatMaximusMakesOfThem) {
       {rows.path, "none/a", any, {}},
       {rows.path, "msg", msg, {}},
       {rows.path, "msg/a", msg, {w(C::kDirectoryMissing, rows.path, {base + "msg/a"})}},
-      {rows.path, dir_.path() + "/none/", msg,
+      {rows.path,
+       dir_.path() + "/none/",
+       msg,
        {w(C::kDirectoryMissing, rows.path, {base + "none/"})}},
       // Where no one finds it, a problem tells.
       {rows.path, "msg\\none", msg, {}},
@@ -581,11 +583,15 @@ TEST_F(AreaRulesTest, MessageValuesWarnOfWhatMaximusMakesOfThem) {
       {rows.path, "/", msg, {}},
       // Origin: two addresses and a text.
       {rows.origin, "1:249/106 . Home", any, {}},
-      {rows.origin, "", any,
+      {rows.origin,
+       "",
+       any,
        {w(C::kOriginAddressMissing, rows.origin, {"primary"}),
         w(C::kOriginAddressMissing, rows.origin, {"seen-by"}), w(C::kOriginNoText, rows.origin)}},
       {rows.origin, "1:249/106 1:249/106", any, {w(C::kOriginNoText, rows.origin)}},
-      {rows.origin, "Home 1:2/3 sweet home", any,
+      {rows.origin,
+       "Home 1:2/3 sweet home",
+       any,
        {w(C::kOriginAddress, rows.origin, {"primary", "Home"})}},
       // AttachPath: empty, Maximus uses "/".
       {rows.attach_path, "msg/att/", any, {}},
@@ -606,14 +612,14 @@ TEST_F(AreaRulesTest, MessageValuesWarnOfWhatMaximusMakesOfThem) {
 }
 
 TEST(AreaRulesMessageTest, NetworkAddresses) {
-  for (const char* address : {".", "1:249/106", "1:249/106.1", "2:5020/1.10@fidonet",
-                              "1:2/3@fido-net.org", "0:0/0", "65535:65535/65535.65535",
-                              "00001:2/3"}) {
+  for (const char* address :
+       {".", "1:249/106", "1:249/106.1", "2:5020/1.10@fidonet", "1:2/3@fido-net.org", "0:0/0",
+        "65535:65535/65535.65535", "00001:2/3"}) {
     EXPECT_TRUE(IsNetworkAddress(address)) << address;
   }
-  for (const char* word : {"", "..", "1:249", "249/106", "1", "1:249/106.", "1:249/106@",
-                           "a:1/2", "1:2/3x", "65536:1/1", "1:2/3.4.5", "000001:2/3", "1:2/3@f!",
-                           "1:2/3.@x", ":1/2", "1:/2"}) {
+  for (const char* word :
+       {"", "..", "1:249", "249/106", "1", "1:249/106.", "1:249/106@", "a:1/2", "1:2/3x",
+        "65536:1/1", "1:2/3.4.5", "000001:2/3", "1:2/3@f!", "1:2/3.@x", ":1/2", "1:/2"}) {
     EXPECT_FALSE(IsNetworkAddress(word)) << word;
   }
 }
@@ -623,9 +629,18 @@ TEST(AreaRulesMessageTest, RenumNumbersAsMaximusStoresThem) {
     const char* value;
     uint16_t stored;
   } cases[] = {
-      {"100", 100},  {"70000", 4464}, {"-5", 65531}, {"", 0},       {"x", 0},
-      {" 12x", 12},  {"+7", 7},       {"65536", 0},  {"4294967297", 1},
-      {"99999999999999999999", 65535}, {"-99999999999999999999", 0}, {"9223372036854775807", 65535},
+      {"100", 100},
+      {"70000", 4464},
+      {"-5", 65531},
+      {"", 0},
+      {"x", 0},
+      {" 12x", 12},
+      {"+7", 7},
+      {"65536", 0},
+      {"4294967297", 1},
+      {"99999999999999999999", 65535},
+      {"-99999999999999999999", 0},
+      {"9223372036854775807", 65535},
   };
   for (const auto& c : cases) EXPECT_EQ(RenumStored(c.value), c.stored) << c.value;
 }
@@ -661,18 +676,25 @@ TEST_F(AreaRulesTest, AMessageAreaAsAWhole) {
       {"a Squish area", entry(std::nullopt, "msg/chat"), {}},
       {"an echomail area", entry("Echo Pub", "msg/chat", "CHAT"), {}},
       {"a *.MSG area", entry("*.MSG", "msg"), {}},
-      {"the format of the Style given", entry("Pvt Sdm", "msg\\d4"),
+      {"the format of the Style given",
+       entry("Pvt Sdm", "msg\\d4"),
        {p(C::kMsgPathBackslash, rows.path)}},
-      {"Audit and Attach in a *.MSG area", entry("Attach *.MSG Audit", "msg"),
-       {p(C::kStyleNotForMsg, rows.style, {"Audit"}), p(C::kStyleNotForMsg, rows.style, {"Attach"})}},
-      {"both formats", entry("Squish *.MSG Squish", "msg/chat"),
+      {"Audit and Attach in a *.MSG area",
+       entry("Attach *.MSG Audit", "msg"),
+       {p(C::kStyleNotForMsg, rows.style, {"Audit"}),
+        p(C::kStyleNotForMsg, rows.style, {"Attach"})}},
+      {"both formats",
+       entry("Squish *.MSG Squish", "msg/chat"),
        {w(C::kFormatTwice, rows.style, {"Squish"})}},
-      {"Net and Conf", entry("Net Conf", "msg/chat"),
+      {"Net and Conf",
+       entry("Net Conf", "msg/chat"),
        {w(C::kNetEchoConf, rows.style, {"Net and Conf"})}},
       {"Echo without a Tag", entry("Echo", "msg/chat"), {w(C::kEchoWithoutTag, rows.tag)}},
-      {"Echo and a blank Tag", entry("Echo", "msg/chat", " "),
+      {"Echo and a blank Tag",
+       entry("Echo", "msg/chat", " "),
        {p(C::kLeadingBlanks, rows.tag), w(C::kEchoWithoutTag, rows.tag)}},
-      {"a missing directory", entry("*.MSG", "msg/chat"),
+      {"a missing directory",
+       entry("*.MSG", "msg/chat"),
        {w(C::kDirectoryMissing, rows.path, {dir_.path() + "/msg/chat"})}},
   };
   ControlFile control = ControlFileOf(ConfigFor(Dialect::kMaximus3));
@@ -684,8 +706,9 @@ TEST_F(AreaRulesTest, AMessageAreaAsAWhole) {
     EXPECT_EQ(MessageAreaFindings(c.entry, true), AreaFindings(c.findings));
   }
   // A name the message areas have already, by its full name.
-  control.path = dir_.Write("MSGAREA.CTL", "MsgDivisionBegin local\nMsgArea chat\nEnd\n"
-                                           "MsgDivisionEnd\nMsgArea Chat\nEnd\n");
+  control.path = dir_.Write("MSGAREA.CTL",
+                            "MsgDivisionBegin local\nMsgArea chat\nEnd\n"
+                            "MsgDivisionEnd\nMsgArea Chat\nEnd\n");
   EXPECT_EQ(CheckArea(entry(std::nullopt, "msg/chat"), control, true),
             std::vector{NameTakenFinding(5)});
 }

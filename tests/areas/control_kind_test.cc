@@ -56,14 +56,14 @@ TEST(ListedClassOfTest, BothDialectsByFirstWordAfterBlanksAndTabs) {
 }
 
 TEST(DialectOfTest, BelowThreeIsMaximus2) {
-  const std::vector<std::pair<int, Dialect>> cases = {
-      {-1, Dialect::kMaximus2}, {2, Dialect::kMaximus2}, {3, Dialect::kMaximus3},
-      {4, Dialect::kMaximus3}};
+  const std::vector<std::pair<int, Dialect>> cases = {{-1, Dialect::kMaximus2},
+                                                      {2, Dialect::kMaximus2},
+                                                      {3, Dialect::kMaximus3},
+                                                      {4, Dialect::kMaximus3}};
   for (const auto& [maxver, dialect] : cases) EXPECT_EQ(DialectOf(maxver), dialect) << maxver;
   EXPECT_EQ(OtherDialect(Dialect::kMaximus2), Dialect::kMaximus3);
   EXPECT_EQ(OtherDialect(Dialect::kMaximus3), Dialect::kMaximus2);
 }
-
 
 // The keyword rows of both dialects' file areas: the words Maximus takes for
 // each, and where the five values every area has stand.

@@ -40,9 +40,8 @@ struct AppendOutcome {
 // dry run), the block planned and, unless refused or a dry run, appended.
 AppendOutcome AppendArea(const AreaEntry& entry, const Config& config,
                          const AppendOptions& options) {
-  ControlSession session(ControlFileOf(config),
-                         options.dry_run ? LockedFile::Create::kNever
-                                         : LockedFile::Create::kIfMissing);
+  ControlSession session(ControlFileOf(config), options.dry_run ? LockedFile::Create::kNever
+                                                                : LockedFile::Create::kIfMissing);
   const AddPlan plan = session.PlanAdd(entry, options.accepted);
   if (plan.problems.empty() && !options.dry_run) session.Append(plan);
   return {plan.problems, plan.problems.empty() ? plan.text : std::string()};
@@ -199,7 +198,9 @@ TEST_F(AreaAppendTest, ADryRunFailsWhereTheAppendWouldAndWritesNothing) {
        },
        "FILEAREA.CTL", error::kPathFileAccess},
       {"dangling link",
-       [](const TempDir& dir) { fs::create_symlink(dir.Path("NOWHERE"), dir.Path("FILEAREA.CTL")); },
+       [](const TempDir& dir) {
+         fs::create_symlink(dir.Path("NOWHERE"), dir.Path("FILEAREA.CTL"));
+       },
        "FILEAREA.CTL", error::kPathFileAccess},
       {"directory", [](const TempDir& dir) { fs::create_directory(dir.Path("FILEAREA.CTL")); },
        "FILEAREA.CTL", error::kPathFileAccess},
@@ -251,7 +252,9 @@ TEST_F(AreaAppendTest, TheCtrlZProblemIsReadWithoutTheLock) {
       {std::nullopt, 0},
       {"Area A\r\n", 0},
       {"Area A\r\n\x1A\x1A\r\n", 0},
-      {"Area A\r\nEnd Area\r\n\x1A" "Area B\r\n", 3},
+      {"Area A\r\nEnd Area\r\n\x1A"
+       "Area B\r\n",
+       3},
       {"\x1A;", 1},
   };
   for (const Case& c : cases) {
@@ -267,8 +270,8 @@ TEST_F(AreaAppendTest, TheCtrlZProblemIsReadWithoutTheLock) {
       EXPECT_EQ(problems[0].values, std::vector{std::to_string(c.ctrl_z_line)});
     }
   }
-  Finding ctrl_z{FindingCode::kCtrlZText, Severity::kProblem, 0, kNoKeyword, Dialect::kMaximus3,
-                 {"3"}};
+  Finding ctrl_z{
+      FindingCode::kCtrlZText, Severity::kProblem, 0, kNoKeyword, Dialect::kMaximus3, {"3"}};
   EXPECT_EQ(MessageOf(ctrl_z),
             "the control file holds a Ctrl-Z on line 3 with text after it: Maximus 2 stops "
             "reading there");

@@ -30,14 +30,14 @@ TEST(TsvField, EscapesControlsAndShowsInvalidBytesAsSigns) {
       {"\x01\x1f", "\\x01\\x1f"},
       {"\x82", "é"},
       {"\xb3", "│"},
-      {"\x80", "Ç"},                   // a lone continuation byte
-      {"x\xc3", "x├"},                  // cut short at the end
-      {"\xe2\x94(", "Γö("},             // cut short before another character
-      {"\xc0\xaf", "└»"},               // an overlong form
+      {"\x80", "Ç"},         // a lone continuation byte
+      {"x\xc3", "x├"},       // cut short at the end
+      {"\xe2\x94(", "Γö("},  // cut short before another character
+      {"\xc0\xaf", "└»"},    // an overlong form
       {"\xff", "\u00a0"},
-      {"\xc2\x9b", "\\xc2\\x9b"},       // a C1 control, valid UTF-8
+      {"\xc2\x9b", "\\xc2\\x9b"},  // a C1 control, valid UTF-8
       {"\xc2\x85\xc2\x80", "\\xc2\\x85\\xc2\\x80"},
-      {"\xc2\xa0", "\u00a0"},           // the first character past C1 stays
+      {"\xc2\xa0", "\u00a0"},  // the first character past C1 stays
       {"caf\xc3\xa9 \xe2\x94\x82", "café │"},
       {"\"quoted\"", "\"quoted\""},
   };
@@ -101,7 +101,8 @@ TEST(JsonString, PythonReadsEachStringBackToItsValue) {
   }
   const std::string path = dir.Write("lines", lines);
   EXPECT_EQ(CommandOutput("python3 -c 'import json, sys; [print(json.loads(l.decode()).encode()"
-                          ".hex()) for l in sys.stdin.buffer]' < '" + path + "'"),
+                          ".hex()) for l in sys.stdin.buffer]' < '" +
+                          path + "'"),
             values);
 }
 
@@ -121,10 +122,10 @@ TEST(FromTsvField, UndoesTheEscapesAndReadsSignsBackAsBytes) {
       {"\\x7F", "\x7f"},
       {"é│", "\x82\xb3"},
       {"\\xc2\\x9b", "\xc2\x9b"},  // a C1 control stays its UTF-8 bytes
-      {"\\q \\x4", "\\q \\x4"},   // a backslash that begins no escape stays
+      {"\\q \\x4", "\\q \\x4"},    // a backslash that begins no escape stays
       {"\\", "\\"},
-      {"x\xc3", "x\xc3"},             // bytes that are no UTF-8 stay
-      {"\u0100", "\u0100"},           // a character that is no sign stays
+      {"x\xc3", "x\xc3"},    // bytes that are no UTF-8 stay
+      {"\u0100", "\u0100"},  // a character that is no sign stays
   };
   for (const Case& c : cases) EXPECT_EQ(FromTsvField(c.field), c.bytes) << c.field;
   for (const std::string& bytes : {"\x82\xb3 Files"s, "a\tb\\c\x1b"s, "\x80\xff"s}) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-
 namespace varnock {
 namespace {
 
@@ -54,8 +53,10 @@ TEST(ReportLineTest, PadsModuleNameAndShowsAddressInUpperCaseHex) {
                           SourceLocation::current("src/x/reader.cc", 7));
   const std::string segment = ReportLine(varnock).substr(ReportLine(varnock).size() - 9, 4);
   EXPECT_TRUE(std::regex_match(segment, std::regex("[0-9A-F]{4}"))) << segment;
-  EXPECT_EQ(ReportLine(varnock), "File not found in module VARNOCK  at address " + segment + ":1A2B");
-  EXPECT_EQ(ReportLine(sub_io), "Path not found in module SUB-IO   at address " + segment + ":0007");
+  EXPECT_EQ(ReportLine(varnock),
+            "File not found in module VARNOCK  at address " + segment + ":1A2B");
+  EXPECT_EQ(ReportLine(sub_io),
+            "Path not found in module SUB-IO   at address " + segment + ":0007");
 }
 
 TEST(CodeLocationTest, IdentifiesTheCallSite) {

@@ -1,5 +1,5 @@
-#include "base/cp437.h"
 #include "base/printable.h"
+#include "base/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -53,17 +53,30 @@ TEST(ShownAsTyped, KeepsUtf8AndEscapesControlsAndInvalidBytes) {
        "/srv/Caf\xc3\xa9/\xe2\x82\xac\xf0\x9f\x98\x80"},
       {"C0 controls, tab and DEL", "a\x1b[2J\tb\x7f\n", true, "a\\x1b[2J\\x09b\\x7f\\x0a"},
       {"a NUL", std::string("a\0b", 3), true, "a\\x00b"},
-      {"C1 controls in UTF-8, each byte", "a\xc2\x9b" "31m\xc2\x80\xc2\x9f\xc2\xa0", true,
-       "a\\xc2\\x9b" "31m\\xc2\\x80\\xc2\\x9f\xc2\xa0"},
+      {"C1 controls in UTF-8, each byte",
+       "a\xc2\x9b"
+       "31m\xc2\x80\xc2\x9f\xc2\xa0",
+       true,
+       "a\\xc2\\x9b"
+       "31m\\xc2\\x80\\xc2\\x9f\xc2\xa0"},
       {"a byte of code page 437", "Caf\x82", true, "Caf\\x82"},
-      {"a lone C1 byte", "\x9b" "2J", true, "\\x9b" "2J"},
+      {"a lone C1 byte",
+       "\x9b"
+       "2J",
+       true,
+       "\\x9b"
+       "2J"},
       {"a sequence cut short", "\xe2\x82", true, "\\xe2\\x82"},
-      {"a lead byte before ASCII", "\xc3" "A", true, "\\xc3" "A"},
+      {"a lead byte before ASCII",
+       "\xc3"
+       "A",
+       true,
+       "\\xc3"
+       "A"},
       {"an overlong form", "\xc0\xaf", true, "\\xc0\\xaf"},
       {"a surrogate", "\xed\xa0\x80", true, "\\xed\\xa0\\x80"},
       {"past U+10FFFF", "\xf4\x90\x80\x80", true, "\\xf4\\x90\\x80\\x80"},
-      {"outside UTF-8 every byte beyond ASCII", "Caf\xc3\xa9\x1b", false,
-       "Caf\\xc3\\xa9\\x1b"},
+      {"outside UTF-8 every byte beyond ASCII", "Caf\xc3\xa9\x1b", false, "Caf\\xc3\\xa9\\x1b"},
       {"empty", "", true, ""},
   };
   for (const Case& c : cases) {

@@ -33,8 +33,8 @@ std::string GnuDiff(const TempDir& dir, const std::string& old_text, const std::
                     int context) {
   const std::string old_path = dir.Write("old", old_text);
   const std::string new_path = dir.Write("new", new_text);
-  return CommandOutput("diff -U " + std::to_string(context) + " --label A --label B '" +
-                       old_path + "' '" + new_path + "'");
+  return CommandOutput("diff -U " + std::to_string(context) + " --label A --label B '" + old_path +
+                       "' '" + new_path + "'");
 }
 
 struct DiffCase {
@@ -148,7 +148,8 @@ TEST(UnifiedDiff, RandomTextsPatchAndChangeAsFewLinesAsGnuDiff) {
     CommandOutput("patch -s -o '" + dir.Path("patched") + "' '" + dir.Path("old") + "' < '" +
                   dir.Path("patch") + "' 2>&1");
     EXPECT_EQ(dir.Read("patched").value_or("none"), diff.empty() ? "none" : new_text)
-        << old_text << "|" << new_text << "\n" << diff;
+        << old_text << "|" << new_text << "\n"
+        << diff;
     std::remove(dir.Path("patched").c_str());
   }
 }

@@ -16,18 +16,18 @@ TEST(DecodeUtf8, TakesValidCharactersAndRefusesEverythingElse) {
   };
   const std::vector<Case> cases = {
       {"A", U'A', 1},
-      {"\xc3\xa9x", U'\u00e9', 2},           // é
-      {"\xc2\x9b", U'\u009b', 2},            // a C1 control is valid UTF-8
-      {"\xe2\x94\x9c", U'\u251c', 3},        // ├
+      {"\xc3\xa9x", U'\u00e9', 2},     // é
+      {"\xc2\x9b", U'\u009b', 2},      // a C1 control is valid UTF-8
+      {"\xe2\x94\x9c", U'\u251c', 3},  // ├
       {"\xf0\x9f\x98\x80", U'\U0001F600', 4},
       {"", 0, 0},
-      {"\x80", 0, 0},                        // a continuation byte first
-      {"\xc3", 0, 0},                        // cut short
-      {"\xc3(", 0, 0},                       // not followed by a continuation
-      {"\xc0\xaf", 0, 0},                    // overlong "/"
-      {"\xe0\x80\xaf", 0, 0},                // overlong, three bytes
-      {"\xed\xa0\x80", 0, 0},                // a surrogate
-      {"\xf4\x90\x80\x80", 0, 0},            // past U+10FFFF
+      {"\x80", 0, 0},              // a continuation byte first
+      {"\xc3", 0, 0},              // cut short
+      {"\xc3(", 0, 0},             // not followed by a continuation
+      {"\xc0\xaf", 0, 0},          // overlong "/"
+      {"\xe0\x80\xaf", 0, 0},      // overlong, three bytes
+      {"\xed\xa0\x80", 0, 0},      // a surrogate
+      {"\xf4\x90\x80\x80", 0, 0},  // past U+10FFFF
       {"\xff", 0, 0},
   };
   for (const Case& c : cases) {

@@ -68,7 +68,8 @@ TEST_F(LoadConfigTest, WholeFiles) {
          c.MORE = 1;
        }},
       {"semicolon and percent are no comments", ";MAXVER=3\r\n%COLOUR1=5\r\n", more(1)},
-      {"the last of duplicate keys holds", "COLOUR1=3\r\nFILECTL=A.CTL\r\nCOLOUR1=4\r\nFILECTL=B.CTL",
+      {"the last of duplicate keys holds",
+       "COLOUR1=3\r\nFILECTL=A.CTL\r\nCOLOUR1=4\r\nFILECTL=B.CTL",
        [](Config& c) {
          c.COLOUR1 = 4;
          c.FILECTL = "B.CTL";
@@ -88,7 +89,9 @@ TEST_F(LoadConfigTest, WholeFiles) {
          c.COLOUR2 = 5;
          c.MORE = 1;
        }},
-      {"nothing after Ctrl-Z is read", "MAXVER=3\r\nFILECTL=AB\x1a" "CD\r\nCOLOUR1=5\r\n",
+      {"nothing after Ctrl-Z is read",
+       "MAXVER=3\r\nFILECTL=AB\x1a"
+       "CD\r\nCOLOUR1=5\r\n",
        [](Config& c) {
          c.MAXVER = 3;
          c.FILECTL = "AB";

@@ -103,8 +103,8 @@ TEST(ReadNumber, ReadsWhatTheFileWrites) {
 }
 
 TEST(ReadNumber, HexadecimalAndOctalBeyond32BitsOverflow) {
-  for (const std::string text : {"&H100000000", "&O40000000000", "&40000000000",
-                                 "&HFFFFFFFFFFFFFFFFFFFFFFFF"}) {
+  for (const std::string text :
+       {"&H100000000", "&O40000000000", "&40000000000", "&HFFFFFFFFFFFFFFFFFFFFFFFF"}) {
     EXPECT_EQ(OverflowOf([&] { ReadNumber(text); }), error::kOverflow) << text;
   }
 }
@@ -133,10 +133,9 @@ TEST(RoundToInteger, RoundsHalfToEven) {
     int16_t expected;
   };
   const std::vector<Case> cases = {
-      {2.5, 2},         {3.5, 4},          {14.5, 14},        {15.5, 16},
-      {3.4, 3},         {3.6, 4},          {-2.5, -2},        {-3.5, -4},
-      {0.5, 0},         {-0.4, 0},         {32767.4, 32767},  {-32768.5, -32768},
-      {-32767.6, -32768},
+      {2.5, 2},         {3.5, 4},           {14.5, 14},         {15.5, 16}, {3.4, 3},
+      {3.6, 4},         {-2.5, -2},         {-3.5, -4},         {0.5, 0},   {-0.4, 0},
+      {32767.4, 32767}, {-32768.5, -32768}, {-32767.6, -32768},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RoundToInteger(c.value), c.expected) << c.value;

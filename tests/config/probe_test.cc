@@ -100,10 +100,10 @@ TEST(ProbeNameRules, NameComesBackInUpperCase) {
     std::string upper;
   };
   const std::vector<Case> cases = {
-      {"c:\\max\\", "C:\\MAX\\"},                  // refused
-      {"", ""},                                    // empty
+      {"c:\\max\\", "C:\\MAX\\"},                      // refused
+      {"", ""},                                        // empty
       {"/no/such/dir/x?.cfg", "/NO/SUCH/DIR/X?.CFG"},  // forbidden character
-      {".\\\xe4\xf6z.cfg", ".\\\xe4\xf6Z.CFG"},    // only a to z change
+      {".\\\xe4\xf6z.cfg", ".\\\xe4\xf6Z.CFG"},        // only a to z change
   };
   for (const Case& c : cases) {
     std::string name = c.name;
@@ -176,9 +176,8 @@ TEST(ProbeFile, FileWithContentIsLeftAsItWas) {
 
 TEST(ProbeFile, ReadOnlyEmptyFileIsNotDeleted) {
   // No write permission at all makes a file read-only, for root as well.
-  for (const fs::perms perms : {fs::perms::owner_read | fs::perms::group_read |
-                                    fs::perms::others_read,
-                                fs::perms::none}) {
+  for (const fs::perms perms :
+       {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, fs::perms::none}) {
     TempDir dir = ProbeDir();
     dir.Write("RO.CFG", "");
     fs::permissions(dir.Path("RO.CFG"), perms);

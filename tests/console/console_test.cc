@@ -93,10 +93,8 @@ TEST(ConsoleInputTest, TakesTheAnswerOrRefusesTheLine) {
       {"TwoHundredFiftyFiveAccepted", {Repeat('x', 255) + "\r"}, Repeat('x', 255)},
       {"TwoHundredFiftySixthRefused", {Repeat('x', 256) + "\r"}, Repeat('x', 255), 1},
       {"RightAtFullLineRefused", {Repeat('x', 255), kRight, "\r"}, Repeat('x', 255), 1},
-      {"InsertIntoFullLineRefused",
-       {Repeat('x', 255), kHome, kIns, "y\r"}, Repeat('x', 255), 1},
-      {"OverwriteInFullLineTaken",
-       {Repeat('x', 255), kHome, "y\r"}, "y" + Repeat('x', 254)},
+      {"InsertIntoFullLineRefused", {Repeat('x', 255), kHome, kIns, "y\r"}, Repeat('x', 255), 1},
+      {"OverwriteInFullLineTaken", {Repeat('x', 255), kHome, "y\r"}, "y" + Repeat('x', 254)},
   };
   for (const InputCase& c : cases) {
     SCOPED_TRACE(c.name);

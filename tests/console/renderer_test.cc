@@ -509,9 +509,7 @@ TEST(RendererScroll, ShowsEveryRowOfARunOfScrollsBeforeItGoes) {
          for (int i = 0; i < 80; ++i) s.LineEnd();
        }},
       {"the top row changed while scrolls wait", {25, 80}, changed_between(1, 1, "#", 5)},
-      {"a middle row changed while scrolls wait",
-       {25, 80},
-       changed_between(12, 10, "changed", 20)},
+      {"a middle row changed while scrolls wait", {25, 80}, changed_between(12, 10, "changed", 20)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -705,8 +703,14 @@ TEST(RendererOutput, SendsARowShownBlankAsItsText) {
       {"words", "a b  c    d", std::string::npos, "\x1b[5Ha b  c    d"},
       {"a gap of five", "a     b", std::string::npos, "\x1b[5Ha\x1b[5Cb"},
       {"blanks first", "   abc", std::string::npos, "\x1b[5;4Habc"},
-      {"a box sign", "ab\xc9" "cd", std::string::npos, "\x1b[5Hab" + box + "cd"},
-      {"a DEL", "ab\x7f" "cd", std::string::npos, "\x1b[5Hab" + house + "cd"},
+      {"a box sign",
+       "ab\xc9"
+       "cd",
+       std::string::npos, "\x1b[5Hab" + box + "cd"},
+      {"a DEL",
+       "ab\x7f"
+       "cd",
+       std::string::npos, "\x1b[5Hab" + house + "cd"},
       {"another colour", "abcd", 2, "\x1b[5Hab\x1b[31mcd"},
       {"nothing", "", std::string::npos, "\x1b[5H"},
   };
@@ -735,9 +739,15 @@ TEST(RendererOutput, GoesToTheNextRowWithANextLine) {
     std::string sent;
   };
   const std::vector<Case> cases = {
-      {"its start", 1, "\x1b" "EX"},
-      {"over blanks", 4, "\x1b" "E   X"},
-      {"further on", 30, "\x1b" "E\x1b[29CX"},
+      {"its start", 1,
+       "\x1b"
+       "EX"},
+      {"over blanks", 4,
+       "\x1b"
+       "E   X"},
+      {"further on", 30,
+       "\x1b"
+       "E\x1b[29CX"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -926,9 +936,8 @@ TEST(RendererExit, LeavesTheShellAtTheProgramsCursor) {
          s.MoveTo(2, 5);
        },
        2, 5},
-      {"a row filled to its end", 25,
-       [](Screen& s) { s.PrintText(std::string(kColumns, 'x')); },
-       2, 1},
+      {"a row filled to its end", 25, [](Screen& s) { s.PrintText(std::string(kColumns, 'x')); }, 2,
+       1},
       {"a full text area", 25,
        [](Screen& s) {
          for (int i = 1; i <= 30; ++i) s.PrintLine(LineOf(i, 30));

@@ -21,7 +21,7 @@ void PrintUpTo(Screen& screen, int row, int column) {
 struct PrintCase {
   std::string name;
   std::function<void(Screen&)> act;
-  int row;     // cursor afterwards
+  int row;  // cursor afterwards
   int column;
   std::vector<std::pair<int, std::string>> rows;  // rows to check
 };
@@ -33,137 +33,191 @@ std::vector<PrintCase> PrintCases() {
          PrintUpTo(s, 1, 70);
          s.PrintText(Repeat('b', 20));
        },
-       2, 21, {{1, Repeat('.', 69)}, {2, Repeat('b', 20)}}},
+       2,
+       21,
+       {{1, Repeat('.', 69)}, {2, Repeat('b', 20)}}},
       {"FitRuleKeepsTextThatFitsExactly",
        [](Screen& s) {
          PrintUpTo(s, 1, 70);
          s.PrintText(Repeat('b', 11));
        },
-       1, 81, {{1, Repeat('.', 69) + Repeat('b', 11)}, {2, ""}}},
+       1,
+       81,
+       {{1, Repeat('.', 69) + Repeat('b', 11)}, {2, ""}}},
       {"FitRuleLooksAtEachTextByItself",
        [](Screen& s) {
          s.PrintText(Repeat('l', 60));
          s.PrintText(Repeat('v', 20));
          s.PrintText("x");
        },
-       2, 2, {{1, Repeat('l', 60) + Repeat('v', 20)}, {2, "x"}}},
+       2,
+       2,
+       {{1, Repeat('l', 60) + Repeat('v', 20)}, {2, "x"}}},
       {"LongTextFromColumnOneRunsOn",
        [](Screen& s) { s.PrintText(Repeat('a', 100)); },
-       2, 21, {{1, Repeat('a', 80)}, {2, Repeat('a', 20)}}},
+       2,
+       21,
+       {{1, Repeat('a', 80)}, {2, Repeat('a', 20)}}},
       {"ExactRowThenLineEndGivesNoEmptyRow",
        [](Screen& s) {
          s.PrintLine(Repeat('a', 80));
          s.PrintLine("next");
        },
-       3, 1, {{1, Repeat('a', 80)}, {2, "next"}}},
+       3,
+       1,
+       {{1, Repeat('a', 80)}, {2, "next"}}},
       {"ColumnEightyOneWrapsOnNextCharacter",
        [](Screen& s) {
          s.PrintText(Repeat('a', 80));
          s.PutChar('x');
        },
-       2, 2, {{2, "x"}}},
+       2,
+       2,
+       {{2, "x"}}},
       {"EmptyTextInColumnEightyOneStays",
        [](Screen& s) {
          s.PrintText(Repeat('a', 80));
          s.PrintText("");
        },
-       1, 81, {}},
+       1,
+       81,
+       {}},
       {"EmptyPrintLineInColumnOneGivesEmptyRow",
        [](Screen& s) {
          s.PrintLine("");
          s.PrintLine("b");
        },
-       3, 1, {{1, ""}, {2, "b"}}},
+       3,
+       1,
+       {{1, ""}, {2, "b"}}},
       {"LineEndOnRow24ScrollsTextAreaOnly",
        [](Screen& s) {
          for (int i = 1; i <= 25; ++i) s.PrintLine("L" + std::to_string(i));
        },
-       24, 1, {{1, "L3"}, {22, "L24"}, {23, "L25"}, {24, ""}, {25, ""}}},
+       24,
+       1,
+       {{1, "L3"}, {22, "L24"}, {23, "L25"}, {24, ""}, {25, ""}}},
       {"WrapOnRow24Scrolls",
        [](Screen& s) {
          PrintUpTo(s, 24, 1);
          s.PrintText(Repeat('a', 81));
        },
-       24, 2, {{23, Repeat('a', 80)}, {24, "a"}, {25, ""}}},
+       24,
+       2,
+       {{23, Repeat('a', 80)}, {24, "a"}, {25, ""}}},
       {"TabFromColumnOne", [](Screen& s) { s.PrintText("\tx"); }, 1, 10, {{1, "        x"}}},
       {"TabFromColumnNine",
        [](Screen& s) { s.PrintText("12345678\tx"); },
-       1, 18, {{1, "12345678        x"}}},
+       1,
+       18,
+       {{1, "12345678        x"}}},
       {"TabOneBeforeStopPutsOneBlank",
        [](Screen& s) { s.PrintText("1234567\tx"); },
-       1, 10, {{1, "1234567 x"}}},
+       1,
+       10,
+       {{1, "1234567 x"}}},
       {"TabFromColumnEightyOneGoesToNextRow",
        [](Screen& s) {
          s.PrintText(Repeat('a', 80));
          s.PutChar('\t');
        },
-       2, 9, {{2, ""}}},
+       2,
+       9,
+       {{2, ""}}},
       {"CarriageReturnAndLineFeedEachEndALine",
        [](Screen& s) { s.PrintText("a\rb\nc\r\nd"); },
-       5, 2, {{1, "a"}, {2, "b"}, {3, "c"}, {4, ""}, {5, "d"}}},
+       5,
+       2,
+       {{1, "a"}, {2, "b"}, {3, "c"}, {4, ""}, {5, "d"}}},
       {"HomeGoesToRowOneColumnOne",
        [](Screen& s) {
          s.PrintLine("first");
          s.PrintText("second\x0bX");
        },
-       1, 2, {{1, "Xirst"}, {2, "second"}}},
+       1,
+       2,
+       {{1, "Xirst"}, {2, "second"}}},
       {"FormFeedClears",
        [](Screen& s) { s.PrintText("abc\ndef\x0cg"); },
-       1, 2, {{1, "g"}, {2, ""}}},
+       1,
+       2,
+       {{1, "g"}, {2, ""}}},
       {"BellPrintsNothing", [](Screen& s) { s.PrintText("a\ab"); }, 1, 3, {{1, "ab"}}},
       {"RightAndLeftMoveWithinRow",
        [](Screen& s) { s.PrintText("abc\x1d\x1dX\x1cY"); },
-       1, 5, {{1, "aXcY"}}},
+       1,
+       5,
+       {{1, "aXcY"}}},
       {"RightAtRowEndPassesToNextRow",
        [](Screen& s) {
          PrintUpTo(s, 1, 80);
          s.PutChar(28);
          s.PutChar('x');
        },
-       2, 2, {{2, "x"}}},
+       2,
+       2,
+       {{2, "x"}}},
       {"RightOnLastCellOfTextAreaStays",
        [](Screen& s) {
          PrintUpTo(s, 24, 80);
          s.PutChar(28);
          s.PutChar(28);
        },
-       24, 80, {{24, Repeat('.', 79)}, {25, ""}}},
+       24,
+       80,
+       {{24, Repeat('.', 79)}, {25, ""}}},
       {"LeftAtRowStartPassesToPreviousRow",
        [](Screen& s) {
          s.PrintLine("");
          s.PutChar(29);
          s.PutChar('x');
        },
-       1, 81, {{1, Repeat(' ', 79) + "x"}}},
+       1,
+       81,
+       {{1, Repeat(' ', 79) + "x"}}},
       {"LeftAtHomeStays", [](Screen& s) { s.PrintText("\x1d\x1dx"); }, 1, 2, {{1, "x"}}},
       {"UpAndDownStayInTextArea",
        [](Screen& s) {
-         s.PrintText("\x1e\x1e" "a");
+         s.PrintText(
+             "\x1e\x1e"
+             "a");
          for (int i = 0; i < 30; ++i) s.PutChar(31);
          s.PutChar('b');
        },
-       24, 3, {{1, "a"}, {24, " b"}, {25, ""}}},
+       24,
+       3,
+       {{1, "a"}, {24, " b"}, {25, ""}}},
       {"UpAndDownNeverScroll",
        [](Screen& s) {
          PrintUpTo(s, 24, 1);
          s.PrintText("z\x1f\x1f");
        },
-       24, 2, {{1, ""}, {24, "z"}}},
+       24,
+       2,
+       {{1, ""}, {24, "z"}}},
       {"LeftFromColumnEightyOneGoesToColumnEighty",
        [](Screen& s) { s.PrintText(Repeat('a', 80) + "\x1dX"); },
-       1, 81, {{1, Repeat('a', 79) + "X"}, {2, ""}}},
+       1,
+       81,
+       {{1, Repeat('a', 79) + "X"}, {2, ""}}},
       {"RightFromColumnEightyOneGoesToNextRow",
        [](Screen& s) { s.PrintText(Repeat('a', 80) + "\x1cX"); },
-       2, 2, {{2, "X"}}},
+       2,
+       2,
+       {{2, "X"}}},
       {"UpFromColumnEightyOneGoesToColumnEighty",
        [](Screen& s) {
          s.PrintLine("");
          s.PrintText(Repeat('a', 80) + "\x1eX");
        },
-       1, 81, {{1, Repeat(' ', 79) + "X"}}},
+       1,
+       81,
+       {{1, Repeat(' ', 79) + "X"}}},
       {"OtherBytesAreStoredAsThemselves",
        [](Screen& s) { s.PrintText(std::string("\x01\x1b\x7f\xc9\x00\x08", 6)); },
-       1, 7, {{1, std::string("\x01\x1b\x7f\xc9\x00\x08", 6)}}},
+       1,
+       7,
+       {{1, std::string("\x01\x1b\x7f\xc9\x00\x08", 6)}}},
   };
 }
 
@@ -186,7 +240,7 @@ TEST(ScreenPrintTest, EachByteActsOrIsStoredWhereverItStands) {
     bool ends_line;  // false: stored as itself
   };
   const std::vector<ByteCase> cases = {
-      {'\n', true}, {'\r', true}, {0x00, false}, {0x01, false}, {0x08, false}, {0x1b, false},
+      {'\n', true}, {'\r', true},  {0x00, false}, {0x01, false}, {0x08, false}, {0x1b, false},
       {' ', false}, {0x7f, false}, {0x80, false}, {0x9f, false}, {0xff, false},
   };
   constexpr int kLength = 20;
@@ -215,9 +269,12 @@ TEST(ScreenPrintTest, EachByteActsOrIsStoredWhereverItStands) {
 TEST(ScreenPrintTest, PutTextActsAsPutCharForEachCharacter) {
   const std::vector<std::string> texts = {
       Repeat('a', 200),
-      "ab\tcd\x07" "e\rf\ng",
+      "ab\tcd\x07"
+      "e\rf\ng",
       std::string("x\x1cy\x1dz\x1ew\x1fv") + Repeat('q', 90),
-      std::string("12\x0b" "34\x0c" "56"),
+      std::string("12\x0b"
+                  "34\x0c"
+                  "56"),
       std::string("\0\x1b\x7f\xff", 4),
   };
   const std::vector<std::pair<int, int>> starts = {{1, 1}, {3, 79}, {3, 80}, {24, 75}, {24, 1}};
@@ -337,7 +394,11 @@ TEST(ScreenObserverTest, ToldOfEachEventInOrder) {
       {"ScrollIsToldBeforeRowsMove", [](Screen& s) { PrintUpTo(s, 24, 1); },
        [](Screen& s) { s.PrintText("a\nb"); }, "put24,1=a;scroll(row1=);put24,1=b;"},
       {"BellClearAndTab", [](Screen&) {},
-       [](Screen& s) { s.PrintText("\a\x0c" "1234567\t"); },
+       [](Screen& s) {
+         s.PrintText(
+             "\a\x0c"
+             "1234567\t");
+       },
        "bell;clear;put1,1=1;put1,2=2;put1,3=3;put1,4=4;put1,5=5;put1,6=6;put1,7=7;put1,8= ;"},
       {"CursorMovesAreSilent", [](Screen& s) { s.PrintLine("a"); },
        [](Screen& s) { s.PrintText("\x0b\x1c\x1d\x1e\x1f"); }, ""},

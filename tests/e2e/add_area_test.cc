@@ -128,7 +128,8 @@ const Area kShortArea = {
 std::vector<std::string> BlockRows(std::string_view block) {
   std::vector<std::string> rows;
   block.remove_prefix(4);
-  for (size_t end; (end = block.find("\r\n")) != std::string_view::npos; block.remove_prefix(end + 2)) {
+  for (size_t end; (end = block.find("\r\n")) != std::string_view::npos;
+       block.remove_prefix(end + 2)) {
     rows.emplace_back(block.substr(0, end));
   }
   return rows;
@@ -431,7 +432,12 @@ TEST_F(AddAreaTest, MenuAtTheAccessLevelPicksFromTheQuickChooseList) {
        "\n\nFileArea FILES1\n        ACS             Hidden\n\n"
        "        Desc            New uploads\n        Download        \\MAX\\FILE\\NEW\\\n"
        "        Upload          \\MAX\\FILE\\UP\\\nEnd FileArea\n"},
-      {"Maximus 3 with ACCESS.CTL", 3, access_ctl, {"Demoted", "Normal"}, "b", "Normal",
+      {"Maximus 3 with ACCESS.CTL",
+       3,
+       access_ctl,
+       {"Demoted", "Normal"},
+       "b",
+       "Normal",
        "\n\nFileArea FILES1\n        ACS             Normal\n\n"
        "        Desc            New uploads\n        Download        \\MAX\\FILE\\NEW\\\n"
        "        Upload          \\MAX\\FILE\\UP\\\nEnd FileArea\n"},
@@ -612,8 +618,7 @@ TEST_F(AddAreaTest, YesAppendsTheBlockWithTheFilesOwnLineEnds) {
        "        FileInfo        MENU2\n        Download        \\MAX\\FILE\\NEW\\\n"
        "        Upload          \\MAX\\FILE\\UP\\\nEnd Area\n"},
       // Lone CRs end no line for Maximus: the file is one comment line.
-      {"CR control file, its last line without an end",
-       "% OLD\r% Old files\r% areas",
+      {"CR control file, its last line without an end", "% OLD\r% Old files\r% areas",
        "% OLD\r% Old files\r% areas"
        "\r\rArea HELPME\r        FileAccess      Normal/Sysop\r\r"
        "        FileInfo        MENU2\r        Download        \\MAX\\FILE\\NEW\\\r"
@@ -659,11 +664,10 @@ TEST_F(AddAreaTest, YesWithoutSettingsShowsTheNoticeAgainBeforeTheMenu) {
 }
 
 TEST_F(AddAreaTest, ProblemsShowInLightRedAboveThePreviewAndChangeNothingWritten) {
-  const Area with_problems = {
-      {"NEW AREA", "", "100% free", "", "\\MAX\\UP\\"},
-      "\r\n\r\nArea NEW AREA\r\n        FileAccess      \r\n\r\n"
-      "        FileInfo        100% free\r\n        Download        \r\n"
-      "        Upload          \\MAX\\UP\\\r\nEnd Area\r\n"};
+  const Area with_problems = {{"NEW AREA", "", "100% free", "", "\\MAX\\UP\\"},
+                              "\r\n\r\nArea NEW AREA\r\n        FileAccess      \r\n\r\n"
+                              "        FileInfo        100% free\r\n        Download        \r\n"
+                              "        Upload          \\MAX\\UP\\\r\nEnd Area\r\n"};
   const std::vector<std::string> problems = {
       "area name holds a blank: Maximus keeps only its first word",
       "access level is empty: Maximus lets every caller in",
@@ -727,8 +731,7 @@ TEST_F(AddAreaTest, YesReadsTheSettingsAgainAndTheFilesBlocksKeepTheirDialect) {
   session->Type("Y");
   ASSERT_TRUE(session->WaitUntil([&] { return CountOf(session->output(), kTitle) == 3; }));
   ASSERT_TRUE(session->WaitForMainMenu()) << session->Dump();
-  EXPECT_EQ(bbs_.ReadFile(kControlFile),
-            first.block + second.block);
+  EXPECT_EQ(bbs_.ReadFile(kControlFile), first.block + second.block);
   EXPECT_NE(session->output().find("MAXVER 3 is not the Maximus of the file's area blocks"),
             std::string::npos);
   QuitFromMenu(*session);

@@ -33,9 +33,9 @@ class AddSafetyTest : public testing::Test {
  protected:
   // varnock add of area name with directories that exist, then extra.
   PipeResult Add(const std::string& name, std::vector<std::string> extra = {}) const {
-    std::vector<std::string> args = {"add",      "--name",     name,       "--access",
-                                     "Normal",   "--desc",     "New files", "--download",
-                                     bbs_.path(), "--upload",  bbs_.path()};
+    std::vector<std::string> args = {"add",       "--name",   name,        "--access",
+                                     "Normal",    "--desc",   "New files", "--download",
+                                     bbs_.path(), "--upload", bbs_.path()};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunPiped(bbs_.Options(VARNOCK_BINARY, std::move(args)));
   }
@@ -47,9 +47,10 @@ class AddSafetyTest : public testing::Test {
 
   // The block add writes for name (Maximus 2, CR LF).
   std::string Block(const std::string& name) const {
-    return "\r\n\r\nArea " + name + "\r\n        FileAccess      Normal\r\n\r\n"
-           "        FileInfo        New files\r\n        Download        " + bbs_.path() +
-           "\r\n        Upload          " + bbs_.path() + "\r\nEnd Area\r\n";
+    return "\r\n\r\nArea " + name +
+           "\r\n        FileAccess      Normal\r\n\r\n"
+           "        FileInfo        New files\r\n        Download        " +
+           bbs_.path() + "\r\n        Upload          " + bbs_.path() + "\r\nEnd Area\r\n";
   }
 
   BbsDirectory bbs_;
@@ -74,8 +75,8 @@ TEST_F(AddSafetyTest, ACtrlZWithTextAfterItRefusesUnlessForcedAndLosesNoByte) {
     for (const bool force : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (force ? ", forced" : ""));
       bbs_.WriteFile(kControlFile, c.before);
-      const PipeResult result = Add("C", force ? std::vector<std::string>{"--force"}
-                                               : std::vector<std::string>{});
+      const PipeResult result =
+          Add("C", force ? std::vector<std::string>{"--force"} : std::vector<std::string>{});
       const std::string problem = "the control file holds a Ctrl-Z on line " +
                                   std::to_string(c.ctrl_z_line) +
                                   " with text after it: Maximus 2 stops reading there\n";
@@ -126,7 +127,8 @@ TEST_F(AddSafetyTest, TwentyAddsOfOneNameWriteOneBlock) {
     EXPECT_EQ(result.status.code, kProblems) << result.err;
     EXPECT_EQ(result.err,
               "varnock: area name is already in the control file (line 6): callers reach only "
-              "the first\n" + kNothingWritten);
+              "the first\n" +
+                  kNothingWritten);
     EXPECT_EQ(result.out, "");
   }
   EXPECT_EQ(added, 1);
@@ -168,9 +170,9 @@ TEST_F(AddSafetyTest, ADryRunFailsWithTheAddsErrorAndStatus) {
         fs::is_regular_file(path) ? std::optional(bbs.ReadFile(kControlFile)) : std::nullopt;
     for (const bool dry_run : {true, false}) {
       SCOPED_TRACE(dry_run ? "dry run" : "add");
-      std::vector<std::string> args = {"add",      "--name",     "C",        "--access",
-                                       "Normal",   "--desc",     "x",        "--download",
-                                       bbs.path(), "--upload",   bbs.path()};
+      std::vector<std::string> args = {"add",      "--name",   "C",       "--access",
+                                       "Normal",   "--desc",   "x",       "--download",
+                                       bbs.path(), "--upload", bbs.path()};
       if (dry_run) args.push_back("--dry-run");
       const PipeResult result = RunPiped(bbs.Options(VARNOCK_BINARY, args));
       EXPECT_EQ(result.status.code, c.status);
@@ -192,10 +194,10 @@ TEST_F(AddSafetyTest, ADryRunPrintsTheLineEndOfTheBlocksNeighbour) {
   bbs_.WriteFile(kControlFile, before);
   const PipeResult result = Add("C", {"--dry-run"});
   EXPECT_EQ(result.status.code, 0) << result.err;
-  EXPECT_EQ(result.out, "\n\nFileArea C\n        ACS             Normal\n\n"
-                        "        Desc            New files\n        Download        " +
-                            bbs_.path() + "\n        Upload          " + bbs_.path() +
-                            "\nEnd FileArea\n");
+  EXPECT_EQ(result.out,
+            "\n\nFileArea C\n        ACS             Normal\n\n"
+            "        Desc            New files\n        Download        " +
+                bbs_.path() + "\n        Upload          " + bbs_.path() + "\nEnd FileArea\n");
   EXPECT_EQ(ControlFile(), before);
   EXPECT_EQ(Add("C").out, result.out) << "the add writes what the dry run printed";
 }
@@ -219,9 +221,9 @@ TEST_F(AddSafetyTest, MkdirMakesTheDirectoriesAndRemovesThemWhenTheAddFails) {
     fs::remove_all(bbs_.PathOf("files"));
     fs::remove_all(bbs_.PathOf(kControlFile));
     if (c.control_is_directory) fs::create_directory(bbs_.PathOf(kControlFile));
-    std::vector<std::string> args = {"add",    "--name",     "C",      "--access", "Normal",
-                                     "--desc", "x",          "--download", download,
-                                     "--upload", upload,     "--mkdir"};
+    std::vector<std::string> args = {"add",    "--name",   "C",    "--access",
+                                     "Normal", "--desc",   "x",    "--download",
+                                     download, "--upload", upload, "--mkdir"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const PipeResult result = RunPiped(bbs_.Options(VARNOCK_BINARY, args));
     const std::string made = "varnock: made directory " + bbs_.PathOf("files") + "\n" +
@@ -244,13 +246,14 @@ TEST_F(AddSafetyTest, MkdirMakesTheDirectoriesAndRemovesThemWhenTheAddFails) {
 
 TEST_F(AddSafetyTest, MkdirWithARefusalMakesNothing) {
   bbs_.WriteFile(kControlFile, kAreaA);
-  const PipeResult result = RunPiped(bbs_.Options(
-      VARNOCK_BINARY, {"add", "--name", "A", "--access", "Normal", "--desc", "x", "--download",
-                       bbs_.PathOf("new"), "--mkdir"}));
+  const PipeResult result =
+      RunPiped(bbs_.Options(VARNOCK_BINARY, {"add", "--name", "A", "--access", "Normal", "--desc",
+                                             "x", "--download", bbs_.PathOf("new"), "--mkdir"}));
   EXPECT_EQ(result.status.code, kProblems);
   EXPECT_EQ(result.err,
             "varnock: area name is already in the control file (line 1): callers reach only the "
-            "first\n" + kNothingWritten);
+            "first\n" +
+                kNothingWritten);
   EXPECT_FALSE(fs::exists(bbs_.PathOf("new")));
   EXPECT_EQ(ControlFile(), kAreaA);
 }
@@ -260,9 +263,9 @@ TEST_F(AddSafetyTest, WithoutUploadTheBlockHasNoUploadLine) {
     SCOPED_TRACE(maxver);
     bbs_.WriteConfig({"MAXVER=" + std::to_string(maxver)});
     bbs_.Remove(kControlFile);
-    const PipeResult result = RunPiped(bbs_.Options(
-        VARNOCK_BINARY, {"add", "--name", "CDROM", "--access", "Normal", "--desc", "Disc",
-                         "--download", bbs_.path()}));
+    const PipeResult result =
+        RunPiped(bbs_.Options(VARNOCK_BINARY, {"add", "--name", "CDROM", "--access", "Normal",
+                                               "--desc", "Disc", "--download", bbs_.path()}));
     EXPECT_EQ(result.status.code, 0) << result.err;
     EXPECT_EQ(result.err, "") << "no finding of an upload directory";
     const std::string expected =

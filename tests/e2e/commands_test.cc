@@ -34,8 +34,8 @@ class CommandsTest : public testing::Test {
 
   // The add command with the five values given.
   static std::vector<std::string> AddArgs(const std::vector<std::string>& values) {
-    return {"add",       "--name",     values[0], "--access", values[1], "--desc",
-            values[2],   "--download", values[3], "--upload", values[4]};
+    return {"add",     "--name",     values[0], "--access", values[1], "--desc",
+            values[2], "--download", values[3], "--upload", values[4]};
   }
 
   std::optional<std::string> ControlFile() const {
@@ -50,8 +50,7 @@ class CommandsTest : public testing::Test {
 };
 
 std::string Block2(const std::string& name, const std::string& access, const std::string& desc,
-                   const std::string& download, const std::string& upload,
-                   std::string_view end) {
+                   const std::string& download, const std::string& upload, std::string_view end) {
   const std::string e(end);
   return e + e + "Area " + name + e + "        FileAccess      " + access + e + e +
          "        FileInfo        " + desc + e + "        Download        " + download + e +
@@ -63,27 +62,35 @@ TEST_F(CommandsTest, AddAppendsTheBlockAndPrintsIt) {
     const char* name;
     std::vector<std::string> settings;  // beyond the standard ones
     std::optional<std::string> before;
-    std::string block;                   // what is appended and printed
+    std::string block;  // what is appended and printed
   };
   const std::string dir = bbs_.path();
   const std::vector<Case> cases = {
-      {"new file, Maximus 2", {}, std::nullopt,
+      {"new file, Maximus 2",
+       {},
+       std::nullopt,
        "\r\n\r\nArea FILES\r\n        FileAccess      Normal/1C\r\n\r\n"
-       "        FileInfo        New files: sorted\r\n        Download        " + dir +
-           "\r\n        Upload          " + dir + "\r\nEnd Area\r\n"},
-      {"new file, Maximus 3", {"MAXVER=3"}, std::nullopt,
+       "        FileInfo        New files: sorted\r\n        Download        " +
+           dir + "\r\n        Upload          " + dir + "\r\nEnd Area\r\n"},
+      {"new file, Maximus 3",
+       {"MAXVER=3"},
+       std::nullopt,
        "\n\nFileArea FILES\n        ACS             Normal/1C\n\n"
-       "        Desc            New files: sorted\n        Download        " + dir +
-           "\n        Upload          " + dir + "\nEnd FileArea\n"},
-      {"LF file, Maximus 2", {}, "Area OLD\nEnd Area\n",
+       "        Desc            New files: sorted\n        Download        " +
+           dir + "\n        Upload          " + dir + "\nEnd FileArea\n"},
+      {"LF file, Maximus 2",
+       {},
+       "Area OLD\nEnd Area\n",
        "\n\nArea FILES\n        FileAccess      Normal/1C\n\n"
-       "        FileInfo        New files: sorted\n        Download        " + dir +
-           "\n        Upload          " + dir + "\nEnd Area\n"},
+       "        FileInfo        New files: sorted\n        Download        " +
+           dir + "\n        Upload          " + dir + "\nEnd Area\n"},
       // Lone CRs end no line for Maximus: a file of them holds one line.
-      {"CR file with a Ctrl-Z, Maximus 2", {}, "% OLD\r% areas\r\x1a",
+      {"CR file with a Ctrl-Z, Maximus 2",
+       {},
+       "% OLD\r% areas\r\x1a",
        "\r\rArea FILES\r        FileAccess      Normal/1C\r\r"
-       "        FileInfo        New files: sorted\r        Download        " + dir +
-           "\r        Upload          " + dir + "\rEnd Area\r"},
+       "        FileInfo        New files: sorted\r        Download        " +
+           dir + "\r        Upload          " + dir + "\rEnd Area\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,13 +116,15 @@ TEST_F(CommandsTest, AddRefusesValuesWithProblemsUnlessForced) {
   };
   const std::string before = "Area Files\r\nEnd Area\r\n";
   const std::vector<Case> cases = {
-      {"name with a blank", {"NEW AREA", "Normal", "x", download_, upload_},
+      {"name with a blank",
+       {"NEW AREA", "Normal", "x", download_, upload_},
        {"area name holds a blank: Maximus keeps only its first word"}},
       {"empty access level and a comment in the description",
        {"NEW", "", "100% free", download_, upload_},
        {"access level is empty: Maximus lets every caller in",
         "description holds '%': Maximus takes the rest of the line as a comment"}},
-      {"name already in the file", {"FILES", "Normal", "x", download_, upload_},
+      {"name already in the file",
+       {"FILES", "Normal", "x", download_, upload_},
        {"area name is already in the control file (line 1): callers reach only the first"}},
   };
   for (const Case& c : cases) {
@@ -138,8 +147,8 @@ TEST_F(CommandsTest, AddRefusesValuesWithProblemsUnlessForced) {
     for (const std::string& message : c.messages) warnings += "varnock: warning: " + message + "\n";
     EXPECT_EQ(result.err, warnings);
     EXPECT_EQ(ControlFile(), before + result.out);
-    EXPECT_EQ(result.out, Block2(c.values[0], c.values[1], c.values[2], c.values[3],
-                                 c.values[4], "\r\n"));
+    EXPECT_EQ(result.out,
+              Block2(c.values[0], c.values[1], c.values[2], c.values[3], c.values[4], "\r\n"));
   }
 }
 
@@ -162,7 +171,8 @@ TEST_F(CommandsTest, AddRefusesWhatTheDialogueCouldNotTakeEvenWhenForced) {
 }
 
 TEST_F(CommandsTest, AddWarnsOfSofterFindingsAndWritesAnyway) {
-  const PipeResult result = Run(AddArgs({"FILES", "Nomral", "x", bbs_.path() + "/nosuch", upload_}));
+  const PipeResult result =
+      Run(AddArgs({"FILES", "Nomral", "x", bbs_.path() + "/nosuch", upload_}));
   EXPECT_EQ(result.status.code, 0);
   EXPECT_EQ(result.err,
             "varnock: warning: access level 'Nomral' is neither a number nor a known access "
@@ -181,7 +191,8 @@ TEST_F(CommandsTest, AddDryRunPrintsTheBlockAndWritesNothing) {
     args.push_back("--dry-run");
     const PipeResult result = Run(args);
     EXPECT_EQ(result.status.code, 0) << result.err;
-    EXPECT_EQ(result.out, Block2("FILES", "Normal", "x", download_, upload_, before ? "\n" : "\r\n"));
+    EXPECT_EQ(result.out,
+              Block2("FILES", "Normal", "x", download_, upload_, before ? "\n" : "\r\n"));
     EXPECT_EQ(ControlFile(), before);
   }
 }
@@ -192,8 +203,11 @@ TEST_F(CommandsTest, MissingSettingsAreSaidInOneLineAndTouchNoFile) {
   bbs_.WriteFile("VARNOCK.CFG", "");
   // The message areas' commands read C:\MAX\MSGAREA.CTL, as Maximus 3's.
   const std::vector<std::vector<std::string>> commands = {
-      {"list"}, {"check"}, AddArgs({"FILES", "Normal", "x", download_, upload_}),
-      {"msg", "list"}, {"msg", "areas"}};
+      {"list"},
+      {"check"},
+      AddArgs({"FILES", "Normal", "x", download_, upload_}),
+      {"msg", "list"},
+      {"msg", "areas"}};
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command[0] + " " + command.back());
     const std::string control = command[0] == "msg" ? "MSGAREA.CTL" : "FILEAREA.CTL";
@@ -205,7 +219,8 @@ TEST_F(CommandsTest, MissingSettingsAreSaidInOneLineAndTouchNoFile) {
     // The built-in settings name C:\MAX\FILEAREA.CTL, which is not there.
     EXPECT_EQ(result.err,
               "varnock: no usable configuration file Varnock.Cfg; using the built-in settings\n"
-              "varnock: /MAX/" + control + ": Path not found\n");
+              "varnock: /MAX/" +
+                  control + ": Path not found\n");
     EXPECT_EQ(result.status.code, 76);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(bbs_.ReadFile("VARNOCK.CFG"), "");
@@ -238,7 +253,8 @@ TEST_F(CommandsTest, WrongUsageNamesTheOption) {
       {{"add", "-n", "A"}, "varnock add: unknown option '-n'"},
       {{"add", "--", "--name", "A"}, "varnock add: unexpected argument '--name'"},
       {{"list", "-", "-"}, "varnock list: unexpected argument '-'"},
-      {{"list", "--colour=sometimes"}, "varnock list: option '--colour' takes auto, always or never"},
+      {{"list", "--colour=sometimes"},
+       "varnock list: option '--colour' takes auto, always or never"},
   };
   for (const Case& c : cases) {
     const PipeResult result = Run(c.args);
@@ -278,9 +294,9 @@ TEST_F(CommandsTest, FailuresOfTheControlFileEndWithTheirErrorNumber) {
 TEST_F(CommandsTest, AddOnAFullDiskLeavesTheFileAsItWas) {
   const std::string before = "Area OLD\r\nEnd Area\r\n";
   bbs_.WriteFile(kControlFile, before);
-  const PipeResult result = RunPiped(
-      bbs_.Options(VARNOCK_BINARY, AddArgs({"FILES", "Normal", "x", download_, upload_})),
-      static_cast<long long>(before.size()) + 20);
+  const PipeResult result =
+      RunPiped(bbs_.Options(VARNOCK_BINARY, AddArgs({"FILES", "Normal", "x", download_, upload_})),
+               static_cast<long long>(before.size()) + 20);
   EXPECT_EQ(result.status.code, 61);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "varnock: " + bbs_.PathOf(kControlFile) + ": Disk full\n");
@@ -293,8 +309,8 @@ TEST_F(CommandsTest, TwentyAddsAtOnceLeaveTwentyWholeBlocks) {
   std::vector<std::string> blocks;
   for (int i = 0; i < kWriters; ++i) {
     const std::string name = "AREA" + std::to_string(i);
-    blocks.push_back(Block2(name, "Normal", "Area number " + std::to_string(i), download_,
-                            upload_, "\r\n"));
+    blocks.push_back(
+        Block2(name, "Normal", "Area number " + std::to_string(i), download_, upload_, "\r\n"));
     writers.push_back(std::make_unique<PipeProcess>(bbs_.Options(
         VARNOCK_BINARY,
         AddArgs({name, "Normal", "Area number " + std::to_string(i), download_, upload_}))));
@@ -329,7 +345,9 @@ TEST_F(CommandsTest, ListPrintsEachLineInItsColour) {
 }
 
 TEST_F(CommandsTest, ListLetsNoByteOfTheFileActOnTheTerminal) {
-  std::string hostile = "Area \x1b]0;owned\x07\tX\r\n\x0e\x1b[2J\x9b" "31m\x7f\xc9\r\n";
+  std::string hostile =
+      "Area \x1b]0;owned\x07\tX\r\n\x0e\x1b[2J\x9b"
+      "31m\x7f\xc9\r\n";
   bbs_.WriteFile(kControlFile, hostile);
   struct Case {
     const char* lang;
@@ -372,42 +390,51 @@ TEST_F(CommandsTest, CheckReportsEachProblemAsFileLineMessage) {
     std::string summary;
     int status;
   };
-  const std::string clean =
-      "% areas\r\nArea FILES\r\n  FileAccess Normal\r\n  Download " + download_ +
-      "\r\n  Upload " + upload_ + "\r\nEnd Area\r\n";
+  const std::string clean = "% areas\r\nArea FILES\r\n  FileAccess Normal\r\n  Download " +
+                            download_ + "\r\n  Upload " + upload_ + "\r\nEnd Area\r\n";
   const std::vector<Case> cases = {
       {"a clean file", clean, {}, "", "no problems", 0},
       {"an empty access level and a block never closed",
-       "Area FILES\r\n  FileAccess\r\n  Download " + download_ + "\r\n  Upload " + upload_ +
-           "\r\n",
+       "Area FILES\r\n  FileAccess\r\n  Download " + download_ + "\r\n  Upload " + upload_ + "\r\n",
        {},
        "PATH:2: warning: FileAccess is empty: Maximus lets every caller in\n"
        "PATH:1: area has no End Area before the end of the file\n",
-       "1 problem, 1 warning", 1},
-      {"a read-only area: no Upload line", 
+       "1 problem, 1 warning",
+       1},
+      {"a read-only area: no Upload line",
        "Area FILES\r\n  FileAccess Normal\r\n  Download " + download_ + "\r\nEnd Area\r\n",
-       {}, "", "no problems", 0},
+       {},
+       "",
+       "no problems",
+       0},
       {"a DOS end-of-file mark", clean + "\x1a", {}, "", "no problems", 0},
-      {"an End line outside a block", clean + "End Area\r\n", {},
-       "PATH:7: End line outside an area block\n", "1 problem, 0 warnings", 1},
+      {"an End line outside a block",
+       clean + "End Area\r\n",
+       {},
+       "PATH:7: End line outside an area block\n",
+       "1 problem, 0 warnings",
+       1},
       {"a name used again: reported at its later line",
-       clean + "Area files\r\n  FileAccess Normal\r\n  Download " + download_ +
-           "\r\n  Upload " + upload_ + "\r\nEnd Area\r\n",
+       clean + "Area files\r\n  FileAccess Normal\r\n  Download " + download_ + "\r\n  Upload " +
+           upload_ + "\r\nEnd Area\r\n",
        {},
        "PATH:7: area name already used on line 2: callers reach only the first\n",
-       "1 problem, 0 warnings", 1},
-      {"a directory that is not there: a warning", 
+       "1 problem, 0 warnings",
+       1},
+      {"a directory that is not there: a warning",
        "Area FILES\r\n  FileAccess Normal\r\n  Download /nosuch/dir\r\n  Upload " + upload_ +
            "\r\nEnd Area\r\n",
        {},
        "PATH:3: warning: download directory does not exist: Maximus looks for /nosuch/dir\n",
-       "0 problems, 1 warning", 0},
+       "0 problems, 1 warning",
+       0},
       {"warnings count with --strict",
-       "Area FILES\r\n  FileAccess Nobody\r\n  Download " + download_ + "\r\n  Upload " +
-           upload_ + "\r\nEnd Area\r\n",
+       "Area FILES\r\n  FileAccess Nobody\r\n  Download " + download_ + "\r\n  Upload " + upload_ +
+           "\r\nEnd Area\r\n",
        {"--strict"},
        "PATH:2: warning: access level 'Nobody' is neither a number nor a known access level\n",
-       "0 problems, 1 warning", 1},
+       "0 problems, 1 warning",
+       1},
       {"bytes of the file shown as signs",
        "Area FILES\r\n  FileAccess Nor\x1b[2Jmal\r\n  Download " + download_ + "\r\n  Upload " +
            upload_ + "\r\nEnd Area\r\n",
@@ -415,7 +442,8 @@ TEST_F(CommandsTest, CheckReportsEachProblemAsFileLineMessage) {
        "PATH:2: line holds a control character (0x1B): Maximus keeps it in the value\n"
        "PATH:2: warning: access level 'Nor←[2Jmal' is neither a number nor a known access "
        "level\n",
-       "1 problem, 1 warning", 1},
+       "1 problem, 1 warning",
+       1},
   };
   const std::string path = bbs_.PathOf(kControlFile);
   for (const Case& c : cases) {
@@ -454,8 +482,8 @@ TEST_F(CommandsTest, CheckOfStandardInputFromAPipe) {
   bbs_.WriteFile("PIPED.CTL", "Area FILES\r\n  FileAccess\r\n  Download " + download_ +
                                   "\r\n  Upload " + upload_ +
                                   "\r\nEnd Area\r\nArea files\r\nEnd Area\r\n");
-  PipeResult result = RunPiped(
-      bbs_.Options("/bin/sh", {"-c", "cat PIPED.CTL | \"$0\" check -", VARNOCK_BINARY}));
+  PipeResult result =
+      RunPiped(bbs_.Options("/bin/sh", {"-c", "cat PIPED.CTL | \"$0\" check -", VARNOCK_BINARY}));
   EXPECT_EQ(result.out,
             "(standard input):2: warning: FileAccess is empty: Maximus lets every caller in\n"
             "(standard input):6: area name already used on line 1: callers reach only the "

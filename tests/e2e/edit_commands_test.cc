@@ -89,32 +89,42 @@ struct SetCase {
 TEST_F(EditCommandsTest, SetChangesTheNamedValuesAndPrintsTheBlock) {
   const std::string d = dir_;
   const std::vector<SetCase> cases = {
-      {"a line added in the block's dialect and layout", {},
+      {"a line added in the block's dialect and layout",
+       {},
        "% areas\n\nFileArea Games\n  ACS   Normal\n  Download " + d + "\nEnd FileArea\n",
        {"set", "games", "--desc", "New games"},
-       "% areas\n\nFileArea Games\n  ACS   Normal\n  Download " + d + "\n  Desc  New games\n"
-       "End FileArea\n",
+       "% areas\n\nFileArea Games\n  ACS   Normal\n  Download " + d +
+           "\n  Desc  New games\n"
+           "End FileArea\n",
        "FileArea Games\n  ACS   Normal\n  Download " + d + "\n  Desc  New games\nEnd FileArea\n"},
       // Maximus keeps an access level's blanks before a comment: the
       // comment moves to a line of its own.
-      {"the whole header value and a value before its comment", {"MAXVER=3"},
+      {"the whole header value and a value before its comment",
+       {"MAXVER=3"},
        "Area My Files\r\n  FileAccess Normal ; who\r\nEnd Area\r\n\r\n",
        {"set", "MY", "--name", "Games", "--access", "Sysop"},
        "Area Games\r\n  ; who\r\n  FileAccess Sysop\r\nEnd Area\r\n\r\n",
        "Area Games\r\n  ; who\r\n  FileAccess Sysop\r\nEnd Area\r\n"},
-      {"a value with blanks and tabs after it, replaced through them", {"MAXVER=3"},
+      {"a value with blanks and tabs after it, replaced through them",
+       {"MAXVER=3"},
        "FileArea A\n  Desc Prog Src Misc \t\n  Upload " + d + " \t\nEnd FileArea\n",
        {"set", "A", "--desc", "Prog Src Misc", "--upload", d},
        "FileArea A\n  Desc Prog Src Misc\n  Upload " + d + "\nEnd FileArea\n",
        "FileArea A\n  Desc Prog Src Misc\n  Upload " + d + "\nEnd FileArea\n"},
-      {"a new name that only changes the case", {},
-       "Area Files\r\nEnd Area\r\nArea Other\r\nEnd Area\r\n", {"set", "files", "--name", "FILES"},
-       "Area FILES\r\nEnd Area\r\nArea Other\r\nEnd Area\r\n", "Area FILES\r\nEnd Area\r\n"},
-      {"an empty upload directory removes the Upload line", {},
+      {"a new name that only changes the case",
+       {},
+       "Area Files\r\nEnd Area\r\nArea Other\r\nEnd Area\r\n",
+       {"set", "files", "--name", "FILES"},
+       "Area FILES\r\nEnd Area\r\nArea Other\r\nEnd Area\r\n",
+       "Area FILES\r\nEnd Area\r\n"},
+      {"an empty upload directory removes the Upload line",
+       {},
        "Area A\r\n  Download " + d + "\r\n  Upload   " + d + " ; up\r\nEnd Area\r\n",
-       {"set", "A", "--upload", ""}, "Area A\r\n  Download " + d + "\r\nEnd Area\r\n",
+       {"set", "A", "--upload", ""},
+       "Area A\r\n  Download " + d + "\r\nEnd Area\r\n",
        "Area A\r\n  Download " + d + "\r\nEnd Area\r\n"},
-      {"inside a division, by its full name", {},
+      {"inside a division, by its full name",
+       {},
        "FileDivisionBegin dl\nFileArea G\nEnd FileArea\nFileDivisionEnd\n",
        {"set", "DL.g", "--upload", d},
        "FileDivisionBegin dl\nFileArea G\n        Upload          " + d +
@@ -148,8 +158,9 @@ TEST_F(EditCommandsTest, ValuesAlreadyThereWriteNothing) {
 }
 
 TEST_F(EditCommandsTest, RemoveTakesTheBlockAndPrintsNothing) {
-  bbs_.WriteFile(kControlFile, "% keep\r\n\r\n\r\nArea A\r\n  FileAccess x\r\n  FileAccess y\r\n"
-                               "End Area\r\n; about B\r\nArea B\r\nEnd Area\r\n");
+  bbs_.WriteFile(kControlFile,
+                 "% keep\r\n\r\n\r\nArea A\r\n  FileAccess x\r\n  FileAccess y\r\n"
+                 "End Area\r\n; about B\r\nArea B\r\nEnd Area\r\n");
   PipeResult result = Run({"remove", "a"});
   EXPECT_EQ(result.status.code, 0) << result.err;
   EXPECT_EQ(result.out + result.err, "");
@@ -236,7 +247,8 @@ TEST_F(EditCommandsTest, ValuesWithAProblemAreRefusedUnlessForced) {
     std::string after;
   };
   const std::vector<Case> cases = {
-      {{"--access", ""}, "access level is empty: Maximus lets every caller in",
+      {{"--access", ""},
+       "access level is empty: Maximus lets every caller in",
        "Area A\r\n  FileAccess \r\nEnd Area\r\nArea B\r\nEnd Area\r\n"},
       {{"--name", "b"},
        "area name is already in the control file (line 4): callers reach only the first",
@@ -247,9 +259,11 @@ TEST_F(EditCommandsTest, ValuesWithAProblemAreRefusedUnlessForced) {
        "End Area\r\n"},
       {{"--desc", desc},
        "line is 123 characters long: Maximus reads 119 and takes the rest as a line of its own",
-       "Area A\r\n  FileAccess Normal\r\n  FileInfo   " + desc + "\r\nEnd Area\r\nArea B\r\n"
-       "End Area\r\n"},
-      {{"--download", ""}, "download directory is empty: Maximus uses the root directory",
+       "Area A\r\n  FileAccess Normal\r\n  FileInfo   " + desc +
+           "\r\nEnd Area\r\nArea B\r\n"
+           "End Area\r\n"},
+      {{"--download", ""},
+       "download directory is empty: Maximus uses the root directory",
        "Area A\r\n  FileAccess Normal\r\n  Download   \r\nEnd Area\r\nArea B\r\nEnd Area\r\n"},
   };
   for (const Case& c : cases) {
@@ -390,7 +404,8 @@ TEST_F(EditCommandsTest, AnOwnerOrGroupTheReplaceCannotKeepIsStatus75) {
       ASSERT_EQ(chown(Path().c_str(), c.owner, c.group), 0);
       const PipeResult result = Shell(
           "command -v setpriv >/dev/null || exit 77; "
-          "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" " + command);
+          "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" " +
+          command);
       if (result.status.code == kToolMissing) GTEST_SKIP() << "no setpriv on this machine";
       EXPECT_EQ(result.status.code, c.status) << result.err;
       if (c.status != 0) {
@@ -441,9 +456,8 @@ TEST_F(EditCommandsTest, MkdirMakesTheDirectoriesWhereMaximusLooks) {
   bbs_.WriteConfig({"MAXVER=3"});
   bbs_.WriteFile(kControlFile, "FileArea A\nEnd FileArea\n");
   // A relative directory is found from MAXDIR; a Maximus 3 backslash is a "/".
-  PipeResult result =
-      Run({"set", "A", "--download", "files\\down", "--upload", "files/up", "--dry-run",
-           "--mkdir"});
+  PipeResult result = Run(
+      {"set", "A", "--download", "files\\down", "--upload", "files/up", "--dry-run", "--mkdir"});
   EXPECT_EQ(result.status.code, 0) << result.err;
   EXPECT_NE(result.err.find("download directory does not exist"), std::string::npos);
   EXPECT_FALSE(fs::exists(bbs_.PathOf("files")));
@@ -455,8 +469,9 @@ TEST_F(EditCommandsTest, MkdirMakesTheDirectoriesWhereMaximusLooks) {
                             "\nvarnock: made directory " + bbs_.PathOf("files/up") + "\n");
   EXPECT_TRUE(fs::is_directory(bbs_.PathOf("files/down")));
   EXPECT_TRUE(fs::is_directory(bbs_.PathOf("files/up")));
-  EXPECT_EQ(ControlFile(), "FileArea A\n        Download        files\\down\n"
-                           "        Upload          files/up\nEnd FileArea\n");
+  EXPECT_EQ(ControlFile(),
+            "FileArea A\n        Download        files\\down\n"
+            "        Upload          files/up\nEnd FileArea\n");
 
   // A directory the block already names, not there any more, is made again.
   fs::remove(bbs_.PathOf("files/up"));
@@ -484,15 +499,14 @@ TEST_F(EditCommandsTest, DryRunPrintsTheChangeAsDiffDoesAndWritesNothing) {
     EXPECT_EQ(shown.status.code, 0) << shown.err;
     EXPECT_EQ(shown.err, "");
     EXPECT_EQ(ControlFile(), before);
-    ASSERT_TRUE(shown.out.starts_with("--- " + Path() + "\n+++ " + Path() + "\n@@ "))
-        << shown.out;
+    ASSERT_TRUE(shown.out.starts_with("--- " + Path() + "\n+++ " + Path() + "\n@@ ")) << shown.out;
 
     const PipeResult done = Run(command);
     ASSERT_EQ(done.status.code, 0) << done.err;
     bbs_.WriteFile("old.ctl", before);
-    const PipeResult diff = Shell("command -v diff >/dev/null || exit 77; diff -u --label '" +
-                                  Path() + "' --label '" + Path() + "' old.ctl " +
-                                  std::string(kControlFile));
+    const PipeResult diff =
+        Shell("command -v diff >/dev/null || exit 77; diff -u --label '" + Path() + "' --label '" +
+              Path() + "' old.ctl " + std::string(kControlFile));
     if (diff.status.code == kToolMissing) GTEST_SKIP() << "no diff on this machine";
     EXPECT_EQ(diff.status.code, 1) << diff.err;
     EXPECT_EQ(shown.out, diff.out);
@@ -501,16 +515,16 @@ TEST_F(EditCommandsTest, DryRunPrintsTheChangeAsDiffDoesAndWritesNothing) {
 
 TEST_F(EditCommandsTest, KilledAtAnyMomentTheFileIsTheOldOrTheNew) {
   const auto file = [&](int round) {
-    return "% areas\r\nArea A\r\n  FileAccess Normal\r\n  FileInfo Round " +
-           std::to_string(round) + "\r\nEnd Area\r\nArea B\r\nEnd Area\r\n";
+    return "% areas\r\nArea A\r\n  FileAccess Normal\r\n  FileInfo Round " + std::to_string(round) +
+           "\r\nEnd Area\r\nArea B\r\nEnd Area\r\n";
   };
   bbs_.WriteFile(kControlFile, file(0));
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> pause_us(0, 8000);
   int round = 0;
   for (int attempt = 1; attempt <= 60; ++attempt) {
-    PipeProcess set(bbs_.Options(VARNOCK_BINARY,
-                                 {"set", "A", "--desc", "Round " + std::to_string(attempt)}));
+    PipeProcess set(
+        bbs_.Options(VARNOCK_BINARY, {"set", "A", "--desc", "Round " + std::to_string(attempt)}));
     usleep(static_cast<useconds_t>(pause_us(random)));
     kill(set.pid(), SIGKILL);
     set.Finish();
@@ -623,8 +637,9 @@ TEST_F(EditCommandsTest, OnATerminalNoByteOfTheFileActsOnIt) {
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
     EXPECT_EQ(out.find('\x07'), std::string::npos) << out;
   }
-  EXPECT_EQ(ControlFile(), "Area A\r\n  Barricade \x1b]0;owned\x07\r\n"
-                           "        FileInfo        x\r\nEnd Area\r\n");
+  EXPECT_EQ(ControlFile(),
+            "Area A\r\n  Barricade \x1b]0;owned\x07\r\n"
+            "        FileInfo        x\r\nEnd Area\r\n");
 }
 
 TEST_F(EditCommandsTest, SetSucceedsOnceTheFileIsChangedWhateverBecomesOfItsEcho) {
@@ -679,7 +694,8 @@ TEST_F(EditCommandsTest, NamesAreTheLengthsMaximusKeeps) {
                                    "FileDivisionBegin " + division + "\nFileArea In\n" +
                                    "End FileArea\nFileDivisionEnd\n");
   PipeResult result = Run({"areas"});
-  EXPECT_EQ(result.out, "1\t" + std::string(63, 'L') + "\t\t\t\t\n4\t" + division + ".In\t\t\t\t\n");
+  EXPECT_EQ(result.out,
+            "1\t" + std::string(63, 'L') + "\t\t\t\t\n4\t" + division + ".In\t\t\t\t\n");
   result = Run({"set", "in", "--name", std::string(59, 'n')});
   EXPECT_EQ(result.status.code, kRefused);
   EXPECT_NE(result.err.find("area name with its division prefix is 120 characters long"),
@@ -715,8 +731,8 @@ TEST_F(EditCommandsTest, ANulEndsTheKeywordForEveryCommandAlike) {
 
   const PipeResult set = Run({"set", "A", "--download", dir_});
   EXPECT_EQ(set.status.code, 0) << set.err;
-  EXPECT_EQ(ControlFile(), "FileArea A\n  ACS Normal\n" + nul_line + "  Download " + dir_ +
-                               "\nEnd FileArea\n");
+  EXPECT_EQ(ControlFile(),
+            "FileArea A\n  ACS Normal\n" + nul_line + "  Download " + dir_ + "\nEnd FileArea\n");
 }
 
 }  // namespace

@@ -107,8 +107,8 @@ class ScriptMessagesTest : public testing::Test {
   PipeResult Run(std::vector<std::string> args) const { return RunPiped(Options(std::move(args))); }
 
   std::vector<std::string> AddArgs(const std::string& name = "FILES") const {
-    return {"add", "--name", name, "--access", "Normal", "--desc", "New files",
-            "--download", bbs_.path(), "--upload", bbs_.path()};
+    return {"add",       "--name",     name,        "--access", "Normal",   "--desc",
+            "New files", "--download", bbs_.path(), "--upload", bbs_.path()};
   }
 
   std::optional<std::string> ControlFile() const {
@@ -133,12 +133,10 @@ TEST_F(ScriptMessagesTest, ANamedSettingsFileThatIsNotThereIsAnError) {
   if (fs::exists("/MAX") || fs::exists("/max")) GTEST_SKIP() << "this machine has a /MAX";
   fs::create_directory(bbs_.PathOf("settings"));
   const std::vector<NamedSettingsCase> cases = {
-      {"--config with a mistyped file", "varnock.cgf", "varnock.cgf", false, 53,
-       "File not found"},
+      {"--config with a mistyped file", "varnock.cgf", "varnock.cgf", false, 53, "File not found"},
       {"--config with a mistyped directory", "typo/varnock.cfg", "typo/varnock.cfg", false, 76,
        "Path not found"},
-      {"--config naming a directory", "settings", "settings", false, 75,
-       "Path/File access error"},
+      {"--config naming a directory", "settings", "settings", false, 75, "Path/File access error"},
       {"--config naming a directory with a slash", "settings/", "settings/", false, 75,
        "Path/File access error"},
       {"VCFG with a mistyped file", "NOSUCH.CFG", "NOSUCH.CFG", true, 53, "File not found"},
@@ -150,7 +148,7 @@ TEST_F(ScriptMessagesTest, ANamedSettingsFileThatIsNotThereIsAnError) {
   // The control file named on the command line too: the settings named
   // must still be there.
   const std::vector<std::vector<std::string>> commands = {
-      AddArgs(), dry_run, {"list"}, {"check"}, {"areas", "--file", std::string(kControlFile)},
+      AddArgs(),      dry_run, {"list"}, {"check"}, {"areas", "--file", std::string(kControlFile)},
       {"msg", "list"}};
   for (const std::vector<std::string>& command : commands) {
     for (const NamedSettingsCase& c : cases) {
@@ -223,8 +221,8 @@ TEST_F(ScriptMessagesTest, AddSucceedsOnceTheBlockIsInTheFileWhateverBecomesOfIt
     const PipeResult result = RunWithOutput(Options(AddArgs()), c.output);
     EXPECT_TRUE(result.status.exited) << "signal " << result.status.signal;
     EXPECT_EQ(result.status.code, 0);
-    EXPECT_EQ(result.err, "varnock: standard output: " + c.message +
-                              ": the area was added all the same\n");
+    EXPECT_EQ(result.err,
+              "varnock: standard output: " + c.message + ": the area was added all the same\n");
     const std::string file = ControlFile().value_or("");
     EXPECT_NE(file.find("\r\nArea FILES\r\n"), std::string::npos) << file;
     EXPECT_TRUE(file.ends_with("End Area\r\n")) << file;
@@ -274,17 +272,30 @@ TEST_F(ScriptMessagesTest, PathsAreShownAsTypedWithControlsAndInvalidBytesEscape
     std::string err;   // with DIR for the BBS directory
   };
   const std::vector<Case> cases = {
-      {"a UTF-8 directory", {"check", bbs_.PathOf(cafe + "/NOSUCH.CTL")}, "C.UTF-8",
+      {"a UTF-8 directory",
+       {"check", bbs_.PathOf(cafe + "/NOSUCH.CTL")},
+       "C.UTF-8",
        "varnock: DIR/Caf\xc3\xa9/NOSUCH.CTL: File not found\n"},
-      {"outside a UTF-8 locale", {"check", bbs_.PathOf(cafe + "/NOSUCH.CTL")}, "C",
+      {"outside a UTF-8 locale",
+       {"check", bbs_.PathOf(cafe + "/NOSUCH.CTL")},
+       "C",
        "varnock: DIR/Caf\\xc3\\xa9/NOSUCH.CTL: File not found\n"},
-      {"a byte that is no UTF-8", {"check", bbs_.PathOf("F\xff.CTL")}, "C.UTF-8",
+      {"a byte that is no UTF-8",
+       {"check", bbs_.PathOf("F\xff.CTL")},
+       "C.UTF-8",
        "varnock: DIR/F\\xff.CTL: File not found\n"},
-      {"controls", {"check", bbs_.PathOf("\x1b]0;x\x07\xc2\x9b" "2J")}, "C.UTF-8",
+      {"controls",
+       {"check", bbs_.PathOf("\x1b]0;x\x07\xc2\x9b"
+                             "2J")},
+       "C.UTF-8",
        "varnock: DIR/\\x1b]0;x\\x07\\xc2\\x9b2J: File not found\n"},
-      {"a named settings file", {"list", "--config", bbs_.PathOf(cafe + "/V.CFG")},
-       "C.UTF-8", "varnock: DIR/Caf\xc3\xa9/V.CFG: File not found\n"},
-      {"an option typed", {"list", "--c\xc3\xa9\x1b"}, "C.UTF-8",
+      {"a named settings file",
+       {"list", "--config", bbs_.PathOf(cafe + "/V.CFG")},
+       "C.UTF-8",
+       "varnock: DIR/Caf\xc3\xa9/V.CFG: File not found\n"},
+      {"an option typed",
+       {"list", "--c\xc3\xa9\x1b"},
+       "C.UTF-8",
        "varnock list: unknown option '--c\xc3\xa9\\x1b'\n"},
   };
   for (const Case& c : cases) {
@@ -330,7 +341,9 @@ TEST_F(ScriptMessagesTest, FindingsOfAddQuoteTheTypedValuesAsTyped) {
 }
 
 TEST_F(ScriptMessagesTest, AddRefusesC1ControlsTypedInUtf8) {
-  for (const std::string& desc : {std::string("a\xc2\x9b" "31mb"), std::string("\xc2\x85")}) {
+  for (const std::string& desc : {std::string("a\xc2\x9b"
+                                              "31mb"),
+                                  std::string("\xc2\x85")}) {
     for (bool force : {false, true}) {
       std::vector<std::string> args = AddArgs();
       args[6] = desc;

@@ -142,12 +142,21 @@ TEST_F(StandardStreamsTest, AReaderThatGoesAwayEndsAListingAtOnceAndACheckWithIt
       {"list in colour", {"list", "--colour=always"}, false, 0, ""},
       {"areas", {"areas"}, false, 0, ""},
       {"areas as JSON", {"areas", "--json"}, false, 0, ""},
-      {"check with warnings only", {"check"}, false, 0,
+      {"check with warnings only",
+       {"check"},
+       false,
+       0,
        "varnock: PATH: 0 problems, 20000 warnings\n"},
       // The one problem comes long after the reader has gone.
-      {"check with a problem at the end", {"check"}, true, kRefused,
+      {"check with a problem at the end",
+       {"check"},
+       true,
+       kRefused,
        "varnock: PATH: 1 problem, 20000 warnings\n"},
-      {"check --strict with warnings", {"check", "--strict"}, false, kRefused,
+      {"check --strict with warnings",
+       {"check", "--strict"},
+       false,
+       kRefused,
        "varnock: PATH: 0 problems, 20000 warnings\n"},
   };
   const std::string many = ManyAreas();
@@ -186,10 +195,16 @@ TEST_F(StandardStreamsTest, AReaderThatGoesAwayLeavesTheEditsTheirStatuses) {
     bool changed;
   };
   const std::vector<Case> cases = {
-      {"set", {"set", "BIG", "--access", "Worthy"}, 0,
-       "varnock: standard output: Device I/O error: the area was changed all the same\n", true},
-      {"remove --dry-run", {"remove", "BIG", "--dry-run"}, kDeviceIo,
-       "varnock: standard output: Device I/O error\n", false},
+      {"set",
+       {"set", "BIG", "--access", "Worthy"},
+       0,
+       "varnock: standard output: Device I/O error: the area was changed all the same\n",
+       true},
+      {"remove --dry-run",
+       {"remove", "BIG", "--dry-run"},
+       kDeviceIo,
+       "varnock: standard output: Device I/O error\n",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,7 +222,7 @@ struct ClosedCase {
   std::string file;     // the control file
   std::string command;  // run by sh with $0 the program
   int status;
-  std::string err;    // with PATH for the control file's path
+  std::string err;         // with PATH for the control file's path
   std::string after = {};  // the control file afterwards; empty: as before
 };
 
@@ -228,8 +243,8 @@ TEST_F(StandardStreamsTest, AClosedStreamTheCommandNeedsIsAFailedWriteOrRead) {
       {"check with findings", warned, "\"$0\" check >&-", kDeviceIo, write_failed},
       {"check of standard input", clean, "\"$0\" check - <&-", kDeviceIo,
        "varnock: (standard input): Device I/O error\n"},
-      {"check of standard input, output closed too", clean, "\"$0\" check - <&- >&-",
-       kDeviceIo, "varnock: (standard input): Device I/O error\n"},
+      {"check of standard input, output closed too", clean, "\"$0\" check - <&- >&-", kDeviceIo,
+       "varnock: (standard input): Device I/O error\n"},
       {"set, whose echo fails once the file is changed", warned,
        "\"$0\" set FILES --access Normal >&-", 0,
        "varnock: standard output: Device I/O error: the area was changed all the same\n",
@@ -238,8 +253,7 @@ TEST_F(StandardStreamsTest, AClosedStreamTheCommandNeedsIsAFailedWriteOrRead) {
       // Nothing to print, or a stream not needed: as with the stream open.
       {"list of an empty file", "", "\"$0\" list >&-", 0, ""},
       {"areas of a file without areas", no_areas, "\"$0\" areas >&-", 0, ""},
-      {"check without findings", clean, "\"$0\" check >&-", 0,
-       "varnock: PATH: no problems\n"},
+      {"check without findings", clean, "\"$0\" check >&-", 0, "varnock: PATH: no problems\n"},
       {"check of the control file, input closed", warned, "\"$0\" check <&-", 0,
        "varnock: PATH: 0 problems, 1 warning\n"},
       {"areas, input closed", clean, "\"$0\" areas <&-", 0, ""},

@@ -79,28 +79,46 @@ TEST_F(StoredValuesTest, SetReplacesTheOldValueThroughItsTrailingBlanksUpToAComm
     std::string listed;  // the area's row of `areas`
   };
   const std::vector<Case> cases = {
-      {"a description with a blank and a tab after it", AreaA("  Desc Prog Src Misc \t\n"),
-       {"--desc", "Prog Src Misc"}, AreaA("  Desc Prog Src Misc\n"),
+      {"a description with a blank and a tab after it",
+       AreaA("  Desc Prog Src Misc \t\n"),
+       {"--desc", "Prog Src Misc"},
+       AreaA("  Desc Prog Src Misc\n"),
        "1\tA\t\tProg Src Misc\t\t\n"},
-      {"a directory with a blank and a tab after it", AreaA("  Upload files/old/ \t\n"),
-       {"--upload", "files/new/"}, AreaA("  Upload files/new/\n"), "1\tA\t\t\t\tfiles/new/\n"},
+      {"a directory with a blank and a tab after it",
+       AreaA("  Upload files/old/ \t\n"),
+       {"--upload", "files/new/"},
+       AreaA("  Upload files/new/\n"),
+       "1\tA\t\t\t\tfiles/new/\n"},
       // Maximus keeps an access level's and a description's blanks before
       // a comment: the comment moves to a line of its own, with the indent.
-      {"an access level with blanks before a comment", AreaA("  ACS Normal  % c\n"),
-       {"--access", "Worthy"}, AreaA("  % c\n  ACS Worthy\n"), "1\tA\tWorthy\t\t\t\n"},
+      {"an access level with blanks before a comment",
+       AreaA("  ACS Normal  % c\n"),
+       {"--access", "Worthy"},
+       AreaA("  % c\n  ACS Worthy\n"),
+       "1\tA\tWorthy\t\t\t\n"},
       {"a description with a tab before a comment, indented by a tab",
-       AreaA("\tDesc old\t; c\n\tACS Normal\n"), {"--desc", "new"},
-       AreaA("\t; c\n\tDesc new\n\tACS Normal\n"), "1\tA\tNormal\tnew\t\t\n"},
+       AreaA("\tDesc old\t; c\n\tACS Normal\n"),
+       {"--desc", "new"},
+       AreaA("\t; c\n\tDesc new\n\tACS Normal\n"),
+       "1\tA\tNormal\tnew\t\t\n"},
       // Maximus drops a directory's blanks: one stays before the comment.
-      {"a directory with a tab before a comment", AreaA("  Download files/old\t% c\n"),
-       {"--download", "files/new"}, AreaA("  Download files/new % c\n"),
+      {"a directory with a tab before a comment",
+       AreaA("  Download files/old\t% c\n"),
+       {"--download", "files/new"},
+       AreaA("  Download files/new % c\n"),
        "1\tA\t\t\tfiles/new/\t\n"},
       // A ";" or "%" right after a byte of the value cuts it but begins no
       // comment of the line to keep.
-      {"a description with a glued ';'", AreaA("  Desc a;b\n"), {"--desc", "c"},
-       AreaA("  Desc c\n"), "1\tA\t\tc\t\t\n"},
-      {"a description with a glued '%'", AreaA("  Desc 100% sure\n"), {"--desc", "all"},
-       AreaA("  Desc all\n"), "1\tA\t\tall\t\t\n"},
+      {"a description with a glued ';'",
+       AreaA("  Desc a;b\n"),
+       {"--desc", "c"},
+       AreaA("  Desc c\n"),
+       "1\tA\t\tc\t\t\n"},
+      {"a description with a glued '%'",
+       AreaA("  Desc 100% sure\n"),
+       {"--desc", "all"},
+       AreaA("  Desc all\n"),
+       "1\tA\t\tall\t\t\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,8 +150,7 @@ const std::vector<BlankCase>& BlankCases() {
        "download directory begins with blanks or tabs: Maximus skips them and stores the rest",
        true},
       {"--upload", "files/c ",
-       "upload directory ends in blanks: Maximus drops them and looks for another directory",
-       true},
+       "upload directory ends in blanks: Maximus drops them and looks for another directory", true},
       {"--access", " Worthy",
        "access level begins with blanks or tabs: Maximus skips them and stores the rest", true},
       {"--access", "Worthy ",
@@ -169,8 +186,9 @@ TEST_F(StoredValuesTest, SetWritesBlanksAroundAValueOnlyWithForceAndOnlyOnce) {
     if (c.problem) {
       EXPECT_EQ(result.status.code, kRefused);
       EXPECT_EQ(result.out, "");
-      EXPECT_EQ(result.err, "varnock: " + c.finding +
-                                "\nvarnock: nothing written (--force writes the values as given)\n");
+      EXPECT_EQ(result.err,
+                "varnock: " + c.finding +
+                    "\nvarnock: nothing written (--force writes the values as given)\n");
       EXPECT_EQ(ControlFile(), before);
       result = Run(forced);
     }
@@ -262,8 +280,8 @@ TEST_F(StoredValuesTest, AddAfterAnOpenAreaOrDivisionIsRefusedEvenWithForce) {
     for (const bool force : {false, true}) {
       SCOPED_TRACE(c.message + (force ? " (--force)" : ""));
       bbs_.WriteFile(kControlFile, c.before);
-      std::vector<std::string> args = {"add",    "--name",     "N",       "--access", "Normal",
-                                       "--desc", "d", "--download", "files/c"};
+      std::vector<std::string> args = {"add",    "--name", "N",          "--access", "Normal",
+                                       "--desc", "d",      "--download", "files/c"};
       if (force) args.push_back("--force");
       const PipeResult result = Run(args);
       EXPECT_EQ(result.status.code, kRefused);
@@ -321,8 +339,7 @@ TEST_F(StoredValuesTest, AreasShowsWhatMaximusStores) {
        "{\"line\":10,\"name\":\"C\",\"access\":null,\"desc\":null,\"download\":null,"
        "\"upload\":null}\n"},
       {"Maximus 2 stops at the first Ctrl-Z", 2,
-       "Area A\r\n  FileInfo x\r\nEnd Area\r\n\x1a\r\nArea B\r\nEnd Area\r\n",
-       "1\tA\t\tx\t\t\n",
+       "Area A\r\n  FileInfo x\r\nEnd Area\r\n\x1a\r\nArea B\r\nEnd Area\r\n", "1\tA\t\tx\t\t\n",
        "{\"line\":1,\"name\":\"A\",\"access\":null,\"desc\":\"x\",\"download\":null,"
        "\"upload\":null}\n"},
       {"Maximus 2 stops inside a value", 2, "Area A\r\n  FileInfo x\x1ay\r\nEnd Area\r\n",
@@ -391,7 +408,8 @@ TEST_F(StoredValuesTest, NamesAsAreasPrintsThemSelectTheirArea) {
     const std::string before = "FileArea Other\nEnd FileArea\nFileArea " + c.raw +
                                "\nEnd FileArea\nFileArea Last\nEnd FileArea\n";
     bbs_.WriteFile(kControlFile, before);
-    EXPECT_EQ(Run({"areas"}).out, "1\tOther\t\t\t\t\n3\t" + c.printed + "\t\t\t\t\n5\tLast\t\t\t\t\n");
+    EXPECT_EQ(Run({"areas"}).out,
+              "1\tOther\t\t\t\t\n3\t" + c.printed + "\t\t\t\t\n5\tLast\t\t\t\t\n");
     const PipeResult result =
         Shell("\"$0\" set \"$(\"$0\" areas | sed -n 2p | cut -f2)\" --desc x");
     EXPECT_EQ(result.status.code, 0) << result.err;
@@ -406,10 +424,12 @@ TEST_F(StoredValuesTest, NamesAsAreasPrintsThemSelectTheirArea) {
     std::string after;
   };
   const std::vector<Pick> picks = {
-      {"Café", "FileArea Caf\x82\nEnd FileArea\nFileArea Café\n        Desc            x\n"
-               "End FileArea\n"},
-      {"Caf\x82", "FileArea Caf\x82\n        Desc            x\nEnd FileArea\nFileArea Café\n"
-                  "End FileArea\n"},
+      {"Café",
+       "FileArea Caf\x82\nEnd FileArea\nFileArea Café\n        Desc            x\n"
+       "End FileArea\n"},
+      {"Caf\x82",
+       "FileArea Caf\x82\n        Desc            x\nEnd FileArea\nFileArea Café\n"
+       "End FileArea\n"},
   };
   for (const Pick& pick : picks) {
     SCOPED_TRACE(pick.given);
@@ -429,8 +449,9 @@ TEST_F(StoredValuesTest, AddComparesFullNames) {
     long taken_line;  // 0: the name is free
   };
   const std::vector<Case> cases = {
-      {"only inside a division", "FileDivisionBegin CD\nFileArea Games\nEnd FileArea\n"
-                                 "FileDivisionEnd\n",
+      {"only inside a division",
+       "FileDivisionBegin CD\nFileArea Games\nEnd FileArea\n"
+       "FileDivisionEnd\n",
        0},
       {"at the top level", "FileArea games\nEnd FileArea\n", 1},
       {"at the top level after a division",
@@ -446,9 +467,10 @@ TEST_F(StoredValuesTest, AddComparesFullNames) {
     if (c.taken_line == 0) {
       EXPECT_EQ(result.status.code, 0) << result.err;
       EXPECT_EQ(result.err, "");
-      EXPECT_EQ(ControlFile(), c.before + "\n\nFileArea Games\n        ACS             Normal\n\n"
-                                          "        Desc            d\n"
-                                          "        Download        files/c\nEnd FileArea\n");
+      EXPECT_EQ(ControlFile(), c.before +
+                                   "\n\nFileArea Games\n        ACS             Normal\n\n"
+                                   "        Desc            d\n"
+                                   "        Download        files/c\nEnd FileArea\n");
     } else {
       EXPECT_EQ(result.status.code, kRefused);
       EXPECT_EQ(result.err, "varnock: area name is already in the control file (line " +

@@ -64,7 +64,7 @@ TEST_F(AppendTest, FollowsTheLineEndsOfTheFile) {
     std::string_view expected;
   };
   const std::string window(kLineEndWindow - 1, 'x');  // a CR after it is the window's last byte
-  const std::string full(kLineEndWindow, 'x');         // fills a window without a line end
+  const std::string full(kLineEndWindow, 'x');        // fills a window without a line end
   const std::vector<Case> cases = {
       {"missing file, Maximus 2", std::nullopt, LineEnd::kCrLf, "\r\n"},
       {"missing file, Maximus 3", std::nullopt, LineEnd::kLf, "\n"},
@@ -81,22 +81,20 @@ TEST_F(AppendTest, FollowsTheLineEndsOfTheFile) {
       {"CR as the 4096th byte, then LF", window + "\r\nEnd Area\r\n", LineEnd::kLf, "\r\n"},
       {"CR as the 4096th byte, then more", window + "\rEnd Area\r", LineEnd::kLf, "\r"},
       {"LF as the 4096th byte", window + "\n", LineEnd::kCrLf, "\n"},
-      {"no line end in the first or the last 4 KB", window + "x\n" + full, LineEnd::kCrLf,
-       "\r\n"},
+      {"no line end in the first or the last 4 KB", window + "x\n" + full, LineEnd::kCrLf, "\r\n"},
       // The last line end decides: it is the block's neighbour.
       {"a CR LF comment first, LF lines after", "; note\r\nFileArea 1\nEnd FileArea\n",
        LineEnd::kLf, "\n"},
       {"LF first, CR LF last", "Area 1\nEnd Area\r\n", LineEnd::kLf, "\r\n"},
       {"CR first, CR LF last", "Area 1\rEnd Area\r\n", LineEnd::kLf, "\r\n"},
-      {"CR LF first, the last line without an end", "Area 1\r\nEnd Area\nx", LineEnd::kCrLf,
-       "\n"},
+      {"CR LF first, the last line without an end", "Area 1\r\nEnd Area\nx", LineEnd::kCrLf, "\n"},
       {"the last LF 4096 bytes from the end", "Area 1\n\r\n" + window, LineEnd::kLf, "\r\n"},
       {"the last LF 4097 bytes from the end: the first decides", "Area 1\n\r\n" + full,
        LineEnd::kCrLf, "\n"},
       {"a line end only after the first 4 KB", full + "\nEnd Area", LineEnd::kCrLf, "\n"},
       // Padding behind a Ctrl-Z is cut, not looked at.
-      {"LF lines, CR LF padding after the Ctrl-Z", "Area 1\nEnd Area\n\x1A\r\n\r\n",
-       LineEnd::kCrLf, "\n"},
+      {"LF lines, CR LF padding after the Ctrl-Z", "Area 1\nEnd Area\n\x1A\r\n\r\n", LineEnd::kCrLf,
+       "\n"},
       {"only padding, Maximus 3", "\x1A\r\n", LineEnd::kLf, "\n"},
   };
   for (const Case& c : cases) {
@@ -125,16 +123,26 @@ const std::vector<PointCase>& PointCases() {
       {"Ctrl-Z at the end", "Area A\r\nEnd Area\r\n", "\x1A", 0},
       {"Ctrl-Z, then NUL, CR, LF and Ctrl-Z padding", "Area A\r\n",
        std::string("\x1A\0\r\n\x1A\x1A\0\n", 8), 0},
-      {"Ctrl-Z far from the end, padding after it", "Area A\n",
-       "\x1A" + std::string(5000, '\0'), 0},
+      {"Ctrl-Z far from the end, padding after it", "Area A\n", "\x1A" + std::string(5000, '\0'),
+       0},
       {"Ctrl-Z as the first byte, padding after it", "", "\x1A\r\n\x1A", 0},
       {"Ctrl-Z glued to the last End", "Area A\nEnd Area", "\x1A", 0},
-      {"Ctrl-Z, then an area", "Area A\r\nEnd Area\r\n\x1A" "Area B\r\nEnd Area\r\n", "", 3},
-      {"Ctrl-Z far from the end, text after it", "Area A\n\x1A" + std::string(5000, 'x') + "\n",
-       "", 2},
-      {"Ctrl-Z, text, then padding", std::string("A\nB\nC\x1A" "D\n\x1A\0", 10), "", 3},
+      {"Ctrl-Z, then an area",
+       "Area A\r\nEnd Area\r\n\x1A"
+       "Area B\r\nEnd Area\r\n",
+       "", 3},
+      {"Ctrl-Z far from the end, text after it", "Area A\n\x1A" + std::string(5000, 'x') + "\n", "",
+       2},
+      {"Ctrl-Z, text, then padding",
+       std::string("A\nB\nC\x1A"
+                   "D\n\x1A\0",
+                   10),
+       "", 3},
       {"two Ctrl-Z, text between", "A\n\x1A\nB\n\x1A", "", 2},
-      {"a lone CR is no line", "A\rB\x1A" "C", "", 1},
+      {"a lone CR is no line",
+       "A\rB\x1A"
+       "C",
+       "", 1},
   };
   return cases;
 }
@@ -206,11 +214,14 @@ TEST_F(AppendTest, HolesOfASparseFileAreNulsInTheirPlace) {
   };
   const std::vector<Case> cases = {
       {"a Ctrl-Z between holes", {{0, "Area A\n"}, {kMiB, "\x1A"}}, 2 * kMiB, kMiB},
-      {"text after a Ctrl-Z and a hole", {{0, "Area A\n"}, {kMiB, "\x1A"}, {3 * kMiB, "B\n"}},
-       3 * kMiB + 2, 3 * kMiB + 2},
+      {"text after a Ctrl-Z and a hole",
+       {{0, "Area A\n"}, {kMiB, "\x1A"}, {3 * kMiB, "B\n"}},
+       3 * kMiB + 2,
+       3 * kMiB + 2},
       {"a hole, then a Ctrl-Z glued to text",
        {{0, "Area A\n"}, {kMiB, std::string("Area B\x1A\0\r\n", 10)}},
-       kMiB + 11, kMiB + 6},
+       kMiB + 11,
+       kMiB + 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -432,8 +432,8 @@ TEST_F(AtomicReplaceTest, AnAttributeTheNewFileCannotBeGivenStopsTheReplaceBefor
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->number(), c.expected);
     EXPECT_EQ(failure->path(), path_);
-    EXPECT_EQ(failure->detail(), std::string("the file has the extended attribute ") +
-                                     c.attribute + ", which the new file could not be given");
+    EXPECT_EQ(failure->detail(), std::string("the file has the extended attribute ") + c.attribute +
+                                     ", which the new file could not be given");
     EXPECT_EQ(fault.steps().back(), ReplaceStep::kAttributes) << "the content was written";
     ExpectUntouched(before, descriptors);
     EXPECT_EQ(AttributeOf(path_, c.attribute), "value");

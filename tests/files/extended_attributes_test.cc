@@ -90,8 +90,8 @@ TEST_F(ExtendedAttributesTest, ReadsTheAttributesAReplaceKeeps) {
       {"user.large", std::string(2000, 'L')},
   };
   for (const ExtendedAttribute& attribute : set) {
-    ASSERT_EQ(fsetxattr(fd_, attribute.name.c_str(), attribute.value.data(),
-                        attribute.value.size(), 0),
+    ASSERT_EQ(fsetxattr(fd_, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
+                        0),
               0)
         << attribute.name;
   }

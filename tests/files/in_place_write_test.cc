@@ -63,7 +63,8 @@ TEST_F(InPlaceWriteTest, TheTextReplacesWhatFollowsItsOffset) {
   const std::string old = kOld;
   const std::vector<Case> cases = {
       {"at the end", static_cast<off_t>(old.size()), "Area 2\r\n", old + "Area 2\r\n"},
-      {"longer than the rest", 10, "Area TWO\r\nEnd Area\r\n", "Area OLD\r\nArea TWO\r\nEnd Area\r\n"},
+      {"longer than the rest", 10, "Area TWO\r\nEnd Area\r\n",
+       "Area OLD\r\nArea TWO\r\nEnd Area\r\n"},
       {"shorter than the rest", 0, "X", "X"},
       {"nothing, at the start", 0, "", ""},
       {"nothing, at the end", static_cast<off_t>(old.size()), "", old},

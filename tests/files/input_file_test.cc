@@ -1,10 +1,10 @@
 #include "files/input_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,9 +80,12 @@ TEST_F(InputFileTest, ReadsASparseFileAsItsBytes) {
   };
   constexpr off_t kMiB = 1 << 20;
   const std::vector<Case> cases = {
-      {"holes between lines and at the end", {{0, "Area A\r\n"}, {4 * kMiB, "Area B\r\n"}}, 9 * kMiB},
+      {"holes between lines and at the end",
+       {{0, "Area A\r\n"}, {4 * kMiB, "Area B\r\n"}},
+       9 * kMiB},
       {"a hole inside a line and between CR and LF",
-       {{0, "Ar"}, {2 * kMiB, "ea C\r"}, {5 * kMiB, "\nEnd"}}, 5 * kMiB + 4},
+       {{0, "Ar"}, {2 * kMiB, "ea C\r"}, {5 * kMiB, "\nEnd"}},
+       5 * kMiB + 4},
       {"a hole at the start", {{3 * kMiB, "Area D"}}, 3 * kMiB + 6},
   };
   for (const Case& c : cases) {
@@ -131,8 +134,8 @@ TEST_F(InputFileTest, RefusesWhatIsNoReadableTextFile) {
       {"directory", [this] { fs::create_directory(dir_.Path("dir")); }, "/dir",
        error::kPathFileAccess},
       // Opening a FIFO without a writer would wait forever if it blocked.
-      {"FIFO", [this] { ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0600), 0); },
-       "/fifo", error::kPathFileAccess},
+      {"FIFO", [this] { ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0600), 0); }, "/fifo",
+       error::kPathFileAccess},
       {"socket", [this] { MakeSocket("sock"); }, "/sock", error::kPathFileAccess},
   };
   for (const FailureCase& c : cases) {

@@ -43,17 +43,25 @@ std::vector<LinesCase> LinesCases() {
       {"Ctrl-Z in the middle", "abc\r\ndef\x1aghi\r\n", {"abc", "def"}},
       {"Ctrl-Z after a line end", "abc\r\n\x1a\r\nmore", {"abc"}},
       {"Ctrl-Z after a CR", "abc\r\x1a\n", {"abc"}},
-      {"Ctrl-Z at the start", "\x1a" "abc\r\n", {}},
+      {"Ctrl-Z at the start",
+       "\x1a"
+       "abc\r\n",
+       {}},
       {"Ctrl-Z after a NUL", "abc\n\0\x1a"s, {"abc", ""}},
       {"other bytes kept", "\x01\t\x1b[2J\xff \r\n", {"\x01\t\x1b[2J\xff "}},
       {"line of 1 MB", long_line + "\r\nend", {long_line, "end"}},
       // Bytes are looked at eight at a time for these: past the first eight too.
-      {"line ends after whole words", "0123456789abcdef\r\n0123456789abcdefg\n01234567\r",
+      {"line ends after whole words",
+       "0123456789abcdef\r\n0123456789abcdefg\n01234567\r",
        {"0123456789abcdef", "0123456789abcdefg", "01234567"}},
-      {"NUL and Ctrl-Z in long lines", "0123456789a\0bcdefghijklmnop\x1aqrs"s,
+      {"NUL and Ctrl-Z in long lines",
+       "0123456789a\0bcdefghijklmnop\x1aqrs"s,
        {"0123456789abcdefghijklmnop"}},
-      {"other control bytes in long lines", "0123456789\x01\x1b\t\x1f" "abcdefghij\r\n",
-       {"0123456789\x01\x1b\t\x1f" "abcdefghij"}},
+      {"other control bytes in long lines",
+       "0123456789\x01\x1b\t\x1f"
+       "abcdefghij\r\n",
+       {"0123456789\x01\x1b\t\x1f"
+        "abcdefghij"}},
   };
 }
 
@@ -188,8 +196,10 @@ TEST(LineReaderCrLfTest, TellsWhetherALineEndedInCrLf) {
     bool crlf;
   };
   const std::vector<Case> cases = {
-      {"a\nb\n", false}, {"a\rb\r", false}, {"a\n\rb", false}, {std::string("a\r\0\nb", 5), false},
-      {"a\nb\r\n", true}, {"\r\n", true},  {"a\x1a\r\n", false},
+      {"a\nb\n", false},    {"a\rb\r", false},
+      {"a\n\rb", false},    {std::string("a\r\0\nb", 5), false},
+      {"a\nb\r\n", true},   {"\r\n", true},
+      {"a\x1a\r\n", false},
   };
   for (const Case& c : cases) {
     for (const size_t buffer_size : {size_t{3}, LineReader::kDefaultBufferSize}) {
@@ -225,8 +235,8 @@ struct EndCase {
 // Once the physical end or a Ctrl-Z is seen, the source is not read again
 // (a terminal or a growing file would otherwise be read on).
 TEST(LineReaderEndTest, NoReadAfterTheEndIsKnown) {
-  for (const EndCase& c : std::vector<EndCase>{{"physical end", "a\r\n"},
-                                               {"Ctrl-Z", "a\r\n\x1a"}}) {
+  for (const EndCase& c :
+       std::vector<EndCase>{{"physical end", "a\r\n"}, {"Ctrl-Z", "a\r\n\x1a"}}) {
     SCOPED_TRACE(c.name);
     size_t offset = 0;
     bool ended = false;

@@ -1,7 +1,7 @@
 #include "files/output.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -88,12 +88,10 @@ TEST_F(OutputTest, AReaderGoneIsAFailureAStopOrTheEndOfOutputAsAsked) {
       // Any other failure stays one.
       {"full, stop", Target::kFull, WhenReaderGone::kStop, error::kDiskFull, false, false},
       {"full, discard", Target::kFull, WhenReaderGone::kDiscard, error::kDiskFull, false, false},
-      {"read only, fail", Target::kReadOnly, WhenReaderGone::kFail, error::kDeviceIo, false,
+      {"read only, fail", Target::kReadOnly, WhenReaderGone::kFail, error::kDeviceIo, false, false},
+      {"read only, stop", Target::kReadOnly, WhenReaderGone::kStop, error::kDeviceIo, false, false},
+      {"read only, discard", Target::kReadOnly, WhenReaderGone::kDiscard, error::kDeviceIo, false,
        false},
-      {"read only, stop", Target::kReadOnly, WhenReaderGone::kStop, error::kDeviceIo, false,
-       false},
-      {"read only, discard", Target::kReadOnly, WhenReaderGone::kDiscard, error::kDeviceIo,
-       false, false},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -106,7 +106,12 @@ TEST_F(PathMapTest, UnreadableDirectoryGivesNoMatch) {
 
 TEST(PathMapRootTest, MapsRootsAndEmptyPaths) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", ""}, {"/", "/"}, {"C:", "/"}, {"c:\\", "/"}, {"\\\\", "/"}, {"Z:/", "/"},
+      {"", ""},
+      {"/", "/"},
+      {"C:", "/"},
+      {"c:\\", "/"},
+      {"\\\\", "/"},
+      {"Z:/", "/"},
       {"1:\\NO-SUCH", "1:/NO-SUCH"},  // not a drive letter
   };
   for (const auto& [path, expected] : cases) EXPECT_EQ(MapPath(path), expected) << path;

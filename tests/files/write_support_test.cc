@@ -23,11 +23,8 @@ TEST(DirectoryOfTest, IsThePathUpToItsLastSlash) {
     std::string dir;
   };
   const std::vector<Case> cases = {
-      {"/max/FILEAREA.CTL", "/max"},
-      {"/max/sub/FILEAREA.CTL", "/max/sub"},
-      {"/FILEAREA.CTL", "/"},
-      {"FILEAREA.CTL", "."},
-      {"sub/FILEAREA.CTL", "sub"},
+      {"/max/FILEAREA.CTL", "/max"}, {"/max/sub/FILEAREA.CTL", "/max/sub"}, {"/FILEAREA.CTL", "/"},
+      {"FILEAREA.CTL", "."},         {"sub/FILEAREA.CTL", "sub"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DirectoryOf(c.path), c.dir) << c.path;

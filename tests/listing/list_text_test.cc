@@ -46,8 +46,7 @@ TEST(WriteListing, ClassifiesLinesWhateverTheirLengthAndLeadingBlanks) {
   const TextStyle colour = {true, true};
   const std::string blanks(100000, ' ');
   const std::string long_value(300000, 'v');
-  EXPECT_EQ(Listed(blanks + "Area FILES\r\n", colour),
-            "\x1b[34m" + blanks + "Area FILES\x1b[0m\n");
+  EXPECT_EQ(Listed(blanks + "Area FILES\r\n", colour), "\x1b[34m" + blanks + "Area FILES\x1b[0m\n");
   EXPECT_EQ(Listed("  Upload " + long_value + "\n" + blanks, colour),
             "\x1b[35m  Upload " + long_value + "\x1b[0m\n\x1b[97m" + blanks + "\x1b[0m\n");
   EXPECT_EQ(Listed("%x\r;y\rEND AREA\r", colour),
@@ -99,8 +98,9 @@ TEST(WriteListing, ColoursBothDialectsAfterBlanksAndTabs) {
 
 TEST(WriteListing, ShowsTabsAsBlanksAndOtherBytesAsSigns) {
   const TextStyle plain = {false, false};
-  EXPECT_EQ(Listed("\tA\tBC\t\r\n12345678\tX\n", plain), "        A       BC      \n"
-                                                      "12345678        X\n");
+  EXPECT_EQ(Listed("\tA\tBC\t\r\n12345678\tX\n", plain),
+            "        A       BC      \n"
+            "12345678        X\n");
   EXPECT_EQ(Listed("\x1b\x7f\xdb", {false, true}), "←⌂█\n");
 }
 
@@ -163,20 +163,64 @@ std::string ModelListing(std::string_view text, TextStyle style, AreaKind kind) 
 // line end, and at the end a Ctrl-Z with text after it.
 std::string EverySortOfLine(unsigned seed) {
   using namespace std::string_literals;
-  const std::vector<std::string> words = {
-      "Area", "FileArea", "filearea", "FileAccess", "ACS", "acs", "FileInfo", "Desc",
-      "DESCRIPTION", "Download", "Upload", "UPLOAD", "End", "END", "end", "FileList",
-      "Barricade", "MenuName", "Override", "Type", "App", "Application", "MsgArea", "Style",
-      "Path", "Tag", "Origin", "Renum", "AttachPath", "Owner", "%", ";", "%FileArea", ";x",
-      "Areas", "FileAreaX", "Ending", "FileDivisionBegin", std::string(15, 'w'),
-      std::string(16, 'w'), std::string(40, 'w'), "Ar\0ea"s, "Area\0"s, "\0Area"s, "Are\x01a", "Area\x1b", "\x7f" "Area", "\xdb" "Area", ""};
-  const std::vector<std::string> indents = {"", "", "", " ", "        ", "\t", " \t", "\t\t",
-                                            "  \t ", std::string(40, ' ')};
-  const std::vector<std::string> ends = {"\r\n", "\r\n", "\r\n", "\n",   "\n",  "\n",
-                                         "\r",    "\n\r",   "\r\r\n", "\r\0\n"s, "\0\r\n"s};
+  const std::vector<std::string> words = {"Area",
+                                          "FileArea",
+                                          "filearea",
+                                          "FileAccess",
+                                          "ACS",
+                                          "acs",
+                                          "FileInfo",
+                                          "Desc",
+                                          "DESCRIPTION",
+                                          "Download",
+                                          "Upload",
+                                          "UPLOAD",
+                                          "End",
+                                          "END",
+                                          "end",
+                                          "FileList",
+                                          "Barricade",
+                                          "MenuName",
+                                          "Override",
+                                          "Type",
+                                          "App",
+                                          "Application",
+                                          "MsgArea",
+                                          "Style",
+                                          "Path",
+                                          "Tag",
+                                          "Origin",
+                                          "Renum",
+                                          "AttachPath",
+                                          "Owner",
+                                          "%",
+                                          ";",
+                                          "%FileArea",
+                                          ";x",
+                                          "Areas",
+                                          "FileAreaX",
+                                          "Ending",
+                                          "FileDivisionBegin",
+                                          std::string(15, 'w'),
+                                          std::string(16, 'w'),
+                                          std::string(40, 'w'),
+                                          "Ar\0ea"s,
+                                          "Area\0"s,
+                                          "\0Area"s,
+                                          "Are\x01a",
+                                          "Area\x1b",
+                                          "\x7f"
+                                          "Area",
+                                          "\xdb"
+                                          "Area",
+                                          ""};
+  const std::vector<std::string> indents = {"",   "",    "",     " ",     "        ",
+                                            "\t", " \t", "\t\t", "  \t ", std::string(40, ' ')};
+  const std::vector<std::string> ends = {"\r\n", "\r\n", "\r\n",   "\n",      "\n",     "\n",
+                                         "\r",   "\n\r", "\r\r\n", "\r\0\n"s, "\0\r\n"s};
   const std::string plain = "abcdefgh XYZ 0123456789\\:.-";
-  const std::vector<std::string> odd = {"\t", "\0"s, "\x01", "\x1b", "\x7f", "\x80", "\xdb",
-                                        "\xff", "  ", "\t\t"};
+  const std::vector<std::string> odd = {"\t",   "\0"s,  "\x01", "\x1b", "\x7f",
+                                        "\x80", "\xdb", "\xff", "  ",   "\t\t"};
   std::mt19937 random(seed);
   const auto pick = [&random](const auto& from) { return from[random() % from.size()]; };
   std::string text;
@@ -192,7 +236,9 @@ std::string EverySortOfLine(unsigned seed) {
     }
     text += pick(ends);
   }
-  return text + "Area AFTER\r\n\x1a" "Area NOT LISTED\r\n";
+  return text +
+         "Area AFTER\r\n\x1a"
+         "Area NOT LISTED\r\n";
 }
 
 // The whole lines that come straight from the buffer and those that come
@@ -200,14 +246,14 @@ std::string EverySortOfLine(unsigned seed) {
 TEST(WriteListing, ListsEverySortOfLineAsThePlainModelDoes) {
   for (const unsigned seed : {1u, 2u, 3u}) {
     const std::string text = EverySortOfLine(seed);
-    for (const TextStyle style : {TextStyle{true, true}, TextStyle{true, false},
-                                  TextStyle{false, true}}) {
+    for (const TextStyle style :
+         {TextStyle{true, true}, TextStyle{true, false}, TextStyle{false, true}}) {
       for (const AreaKind kind : {AreaKind::kFile, AreaKind::kMessage}) {
         const std::string model = ModelListing(text, style, kind);
         for (const size_t buffer_size : {size_t{5}, size_t{4096}, LineReader::kDefaultBufferSize}) {
-          SCOPED_TRACE(testing::Message() << "seed " << seed << ", colour " << style.colour
-                                          << ", utf8 " << style.utf8 << ", kind "
-                                          << static_cast<int>(kind) << ", buffer " << buffer_size);
+          SCOPED_TRACE(testing::Message()
+                       << "seed " << seed << ", colour " << style.colour << ", utf8 " << style.utf8
+                       << ", kind " << static_cast<int>(kind) << ", buffer " << buffer_size);
           const std::string listed = Listed(text, style, buffer_size, kind);
           ASSERT_EQ(listed.size(), model.size());
           EXPECT_TRUE(listed == model);

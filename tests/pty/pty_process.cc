@@ -262,8 +262,7 @@ bool PtyProcess::Blocked() const {
   std::string line;
   std::getline(stat, line);
   const size_t name_end = line.rfind(')');
-  return name_end != std::string::npos && name_end + 2 < line.size() &&
-         line[name_end + 2] == 'S';
+  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S';
 #endif
 }
 

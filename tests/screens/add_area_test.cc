@@ -30,12 +30,12 @@ const std::array<std::string, 5> kPrompts = {
     "Enter Upload Directory            : "};
 const std::array<int, 5> kPromptColours = {1, 2, 3, 4, 5};
 const std::string kChooseQuestion = "Type the letter of the access level: ";
-const std::vector<std::string> kMaximus2Levels = {
-    "Twit", "Disgrace", "Limited", "Normal", "Worthy", "Privil",
-    "Favored", "Extra", "Clerk", "AsstSysop", "Sysop", "Hidden"};
-const std::vector<std::string> kMaximus3Levels = {
-    "Transient", "Demoted", "Limited", "Normal", "Worthy", "Privil",
-    "Favored", "Extra", "Clerk", "AsstSysop", "Sysop", "Hidden"};
+const std::vector<std::string> kMaximus2Levels = {"Twit",   "Disgrace",  "Limited", "Normal",
+                                                  "Worthy", "Privil",    "Favored", "Extra",
+                                                  "Clerk",  "AsstSysop", "Sysop",   "Hidden"};
+const std::vector<std::string> kMaximus3Levels = {"Transient", "Demoted",   "Limited", "Normal",
+                                                  "Worthy",    "Privil",    "Favored", "Extra",
+                                                  "Clerk",     "AsstSysop", "Sysop",   "Hidden"};
 
 // Also remembers, for each row, the last column written since the screen
 // was cleared, so that trailing blanks show.
@@ -225,8 +225,15 @@ TEST_F(AddAreaTest, MenuAtTheAccessLevelOpensTheQuickChooseList) {
   const std::vector<Case> cases = {
       {"Maximus 2", 2, std::nullopt, "z1\rd", kMaximus2Levels, "Normal"},
       {"Maximus 2 ignores ACCESS.CTL", 2, access_ctl, "L", kMaximus2Levels, "Hidden"},
-      {"Maximus 3 without ACCESS.CTL", 3, std::nullopt, "m\x1b" "A", kMaximus3Levels, "Transient"},
-      {"Maximus 3 with ACCESS.CTL", 3, access_ctl, "ec", {"Guest", "Member", "Staff", "Sysop"},
+      {"Maximus 3 without ACCESS.CTL", 3, std::nullopt,
+       "m\x1b"
+       "A",
+       kMaximus3Levels, "Transient"},
+      {"Maximus 3 with ACCESS.CTL",
+       3,
+       access_ctl,
+       "ec",
+       {"Guest", "Member", "Staff", "Sysop"},
        "Staff"},
       {"ACCESS.CTL without Access blocks", 3, "; nothing\r\n", "b", kMaximus3Levels, "Demoted"},
       {"more levels than rows", 3, many_file, "wV", many, "Level22"},
@@ -273,14 +280,22 @@ TEST_F(AddAreaTest, StoresEachValueAsTyped) {
     AreaEntry expected;
   };
   const std::vector<Case> cases = {
-      {"words that begin with a keyword", 2, "HELPME\rMENU2\rmenu x\rhelp2\rHelp me\r",
+      {"words that begin with a keyword",
+       2,
+       "HELPME\rMENU2\rmenu x\rhelp2\rHelp me\r",
        {"HELPME", "MENU2", "menu x", "help2", "Help me"}},
-      {"HELP and MENU, then values", 3, "help\rFILES\rNormal/1C\rMENU\rMisc\rd\ru\r",
+      {"HELP and MENU, then values",
+       3,
+       "help\rFILES\rNormal/1C\rMENU\rMisc\rd\ru\r",
        {"FILES", "Normal/1C", "Misc", "d", "u"}},
-      {"a level from the quick-choose list", 2, "1\rMENU\rdx\ry\rz\r",
+      {"a level from the quick-choose list",
+       2,
+       "1\rMENU\rdx\ry\rz\r",
        {"1", "Normal", "x", "y", "z"}},
       {"all empty", 3, "\r\r\r\r\r", EmptyFileEntry()},
-      {"a 60-character description", 2, "2\rSysop\r" + kSixty + "\r/dl\r/ul\r",
+      {"a 60-character description",
+       2,
+       "2\rSysop\r" + kSixty + "\r/dl\r/ul\r",
        {"2", "Sysop", kSixty, "/dl", "/ul"}},
   };
   for (const Case& c : cases) {
@@ -297,8 +312,8 @@ TEST_F(AddAreaTest, StoresEachValueAsTyped) {
 }
 
 TEST_F(AddAreaTest, PreviewPutsALongDescriptionOnTheNextRow) {
-  for (const std::string& value : {std::string("1"), std::string("Normal"), kSixty,
-                                   std::string("/dl"), std::string("/ul")}) {
+  for (const std::string& value :
+       {std::string("1"), std::string("Normal"), kSixty, std::string("/dl"), std::string("/ul")}) {
     Answer(value);
   }
   RunUntilKeysEnd();
@@ -321,9 +336,15 @@ TEST_F(AddAreaTest, OnlyYOrNAnswersTheQuestion) {
   };
   const std::vector<Case> cases = {
       {"N", std::nullopt, "N", false},
-      {"other keys, then n", "Area 0\r\nEnd Area\r\n", "x\r\x1b" "1n", false},
+      {"other keys, then n", "Area 0\r\nEnd Area\r\n",
+       "x\r\x1b"
+       "1n",
+       false},
       {"Y", std::nullopt, "Y", true},
-      {"other keys, then y", "Area 0\r\nEnd Area\r\n", "x\r\x1b" "1y", true},
+      {"other keys, then y", "Area 0\r\nEnd Area\r\n",
+       "x\r\x1b"
+       "1y",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -399,7 +420,9 @@ TEST_F(AddAreaTest, ANameWrittenMeanwhileKeepsTheBlockOutAfterTheY) {
 }
 
 TEST_F(AddAreaTest, ACtrlZWithTextAfterItShowsAboveThePreviewAndYWritesAtTheEnd) {
-  const std::string before = "Area A\r\nEnd Area\r\n\x1A" "Area B\r\nEnd Area\r\n";
+  const std::string before =
+      "Area A\r\nEnd Area\r\n\x1A"
+      "Area B\r\nEnd Area\r\n";
   WriteBytes(path_, before);
   const AreaEntry entry = {"FILES", "Normal", "Misc", "/dl", "/ul"};
   for (const char* value : {"FILES", "Normal", "Misc", "/dl", "/ul"}) Answer(value);

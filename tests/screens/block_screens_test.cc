@@ -92,14 +92,22 @@ TEST_F(BlockScreensTest, AppendsAtAFirstCtrlZWithOnlyPaddingAfterItElseAtTheEnd)
       {"missing file", std::nullopt, 0, block},
       {"last line without a line end", "Area 1\r\nEnd Area", 0, "Area 1\r\nEnd Area" + block},
       {"Ctrl-Z at the end", "Area 1\r\nEnd Area\r\n\x1A", 0, "Area 1\r\nEnd Area\r\n" + block},
-      {"Ctrl-Z and padding far from the end", "Area 1\r\nEnd Area\r\n\x1A\r\n" + std::string(300, '\0'), 0,
+      {"Ctrl-Z and padding far from the end",
+       "Area 1\r\nEnd Area\r\n\x1A\r\n" + std::string(300, '\0'), 0,
        "Area 1\r\nEnd Area\r\n" + block},
-      {"Ctrl-Z 129 bytes from the end, text after it", "Area 1\r\nEnd Area\r\n\x1A" + std::string(128, 'x'),
-       3, "Area 1\r\nEnd Area\r\n\x1A" + std::string(128, 'x') + block},
-      {"several Ctrl-Z, text between", "Area 1\r\nEnd Area\r\n\x1A\x1A" "abc\x1A", 2,
-       "Area 1\r\nEnd Area\r\n\x1A\x1A" "abc\x1A" + block},
-      {"Ctrl-Z 128 bytes from the end, text after it", "Area 1\r\nEnd Area\r\n\x1A" + std::string(127, 'x'),
-       3, "Area 1\r\nEnd Area\r\n\x1A" + std::string(127, 'x') + block},
+      {"Ctrl-Z 129 bytes from the end, text after it",
+       "Area 1\r\nEnd Area\r\n\x1A" + std::string(128, 'x'), 3,
+       "Area 1\r\nEnd Area\r\n\x1A" + std::string(128, 'x') + block},
+      {"several Ctrl-Z, text between",
+       "Area 1\r\nEnd Area\r\n\x1A\x1A"
+       "abc\x1A",
+       2,
+       "Area 1\r\nEnd Area\r\n\x1A\x1A"
+       "abc\x1A" +
+           block},
+      {"Ctrl-Z 128 bytes from the end, text after it",
+       "Area 1\r\nEnd Area\r\n\x1A" + std::string(127, 'x'), 3,
+       "Area 1\r\nEnd Area\r\n\x1A" + std::string(127, 'x') + block},
       {"Ctrl-Z as the first byte, text after it", "\x1A" + std::string(127, 'x'), 1,
        "\x1A" + std::string(127, 'x') + block},
   };
@@ -122,18 +130,25 @@ TEST_F(BlockScreensTest, AProblemFoundUnderTheLockWritesNothingAndWaitsForAKey) 
     std::vector<std::string> problems;
   };
   const std::vector<Case> cases = {
-      {"the name in the file", "; areas\r\nArea files\r\nEnd Area\r\n", {"FILES", "", "", "", ""},
+      {"the name in the file",
+       "; areas\r\nArea files\r\nEnd Area\r\n",
+       {"FILES", "", "", "", ""},
        {"area name is already in the control file (line 2): callers reach only the first"}},
-      {"a Ctrl-Z with text after it", "Area A\r\nEnd Area\r\n\x1A" "Area B\r\n",
+      {"a Ctrl-Z with text after it",
+       "Area A\r\nEnd Area\r\n\x1A"
+       "Area B\r\n",
        EmptyFileEntry(),
        {"the control file holds a Ctrl-Z on line 3 with text after it: Maximus 2 stops reading "
         "there"}},
-      {"both", "Area A\r\nEnd Area\r\nArea B\r\nEnd Area\r\n\x1A\r\nArea C\r\n",
+      {"both",
+       "Area A\r\nEnd Area\r\nArea B\r\nEnd Area\r\n\x1A\r\nArea C\r\n",
        {"b", "", "", "", ""},
        {"area name is already in the control file (line 3): callers reach only the first",
         "the control file holds a Ctrl-Z on line 5 with text after it: Maximus 2 stops reading "
         "there"}},
-      {"an area open at the end", "Area A\r\n  FileAccess Normal\r\n", EmptyFileEntry(),
+      {"an area open at the end",
+       "Area A\r\n  FileAccess Normal\r\n",
+       EmptyFileEntry(),
        {"area A (line 1) has no End line: Maximus would read the new area as part of it"}},
   };
   for (const Case& c : cases) {
@@ -192,13 +207,16 @@ TEST_F(BlockScreensTest, PreviewShowsBothDialects) {
     std::vector<std::string> rows;  // from row 4, after the three empty rows
   };
   const std::vector<Case> cases = {
-      {2, {"FILES", "Normal/1", kSixty, "\\Max\\File\\", "\\Up\\"},
+      {2,
+       {"FILES", "Normal/1", kSixty, "\\Max\\File\\", "\\Up\\"},
        {"Area FILES", "        FileAccess      Normal/1", "", "        FileInfo", kSixty,
         "        Download        \\Max\\File\\", "        Upload          \\Up\\", "End Area"}},
-      {3, {"FILES", "Normal", "Short one", "", ""},
+      {3,
+       {"FILES", "Normal", "Short one", "", ""},
        {"FileArea FILES", "        ACS             Normal", "", "        Desc            Short one",
         "        Download", "        Upload", "End FileArea"}},
-      {3, {std::string(72, 'N'), "", "", "", ""},
+      {3,
+       {std::string(72, 'N'), "", "", "", ""},
        {"FileArea", std::string(72, 'N'), "        ACS", "", "        Desc", "        Download",
         "        Upload", "End FileArea"}},
   };

@@ -10,8 +10,8 @@
 #include "base/fatal_error.h"
 #include "config/config.h"
 #include "console/console.h"
-#include "support/scripted_backend.h"
 #include "support/config_values.h"
+#include "support/scripted_backend.h"
 #include "support/temp_dir.h"
 
 namespace varnock {

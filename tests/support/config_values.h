@@ -11,9 +11,9 @@ namespace varnock {
 
 inline void PrintTo(const Config& c, std::ostream* os) {
   *os << "{MAXDIR \"" << c.MAXDIR << "\", MAXVER " << c.MAXVER << ", FILECTL \"" << c.FILECTL
-      << "\", CONTSPEED " << c.CONTSPEED << ", MORE " << c.MORE << ", COLOUR " << c.COLOUR1
-      << ' ' << c.COLOUR2 << ' ' << c.COLOUR3 << ' ' << c.COLOUR4 << ' ' << c.COLOUR5 << ' '
-      << c.COLOUR6 << ' ' << c.COLOUR7 << ", MSGCTL \"" << c.MSGCTL << "\"}";
+      << "\", CONTSPEED " << c.CONTSPEED << ", MORE " << c.MORE << ", COLOUR " << c.COLOUR1 << ' '
+      << c.COLOUR2 << ' ' << c.COLOUR3 << ' ' << c.COLOUR4 << ' ' << c.COLOUR5 << ' ' << c.COLOUR6
+      << ' ' << c.COLOUR7 << ", MSGCTL \"" << c.MSGCTL << "\"}";
 }
 
 // The settings without a configuration file.

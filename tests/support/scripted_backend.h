@@ -37,9 +37,9 @@ class ScriptedBackend : public Backend {
 
   bool interactive = false;
   int bells = 0;
-  int polls = 0;           // PollKey calls, with or without a key
-  int discarded = 0;       // keys dropped by DiscardKeys
-  long slept = 0;          // busy-wait steps in all
+  int polls = 0;             // PollKey calls, with or without a key
+  int discarded = 0;         // keys dropped by DiscardKeys
+  long slept = 0;            // busy-wait steps in all
   std::vector<long> sleeps;  // each Sleep's step count
   bool cursor_visible = false;
   bool cursor_insert = false;
