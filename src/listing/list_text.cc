@@ -12,7 +12,10 @@
 #include "base/cp437.h"
 #include "base/palette.h"
 
-#if defined(__SSE2__)
+// Without VARNOCK_NO_SIMD (for a test of the other way), with SSE2 where
+// the processor has it.
+#if defined(__SSE2__) && !defined(VARNOCK_NO_SIMD)
+#define VARNOCK_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -106,20 +109,20 @@ uint64_t Load8(const char* text) {
   return word;
 }
 
+#ifndef VARNOCK_SSE2
 // The top bit of each byte of word below limit (at most 128), exact up to
 // the first such byte in memory order.
 uint64_t BelowBytes(uint64_t word, uint8_t limit) {
   return (word - kEachByte * limit) & ~word & kTopBits;
 }
+#endif
 
 // Sixteen bytes at a time, with the processor's vector instructions where
-// it has them (SSE2), else as two numbers of eight: each function looks at
+// it has them, else as two numbers of eight: each function looks at
 // the sixteen bytes at text and gives the index of the first one it looks
 // for, 16 for none.
-#if defined(__SSE2__)
-__m128i Load16(const char* text) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-}
+#ifdef VARNOCK_SSE2
+__m128i Load16(const char* text) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text)); }
 size_t FirstMarked(__m128i marked) {
   const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(marked));
   return mask == 0 ? 16 : static_cast<size_t>(std::countr_zero(mask));
@@ -129,7 +132,7 @@ size_t FirstMarked(__m128i marked) {
 // Copies the sixteen bytes at text to out; the first that is not printable
 // ASCII.
 size_t CopyPlain16(const char* text, char* out) {
-#if defined(__SSE2__)
+#ifdef VARNOCK_SSE2
   const __m128i bytes = Load16(text);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
   // A signed comparison: the bytes from 128 on are below ' ' too.
@@ -147,10 +150,9 @@ size_t CopyPlain16(const char* text, char* out) {
 
 // The first that is no blank.
 size_t OtherThanBlank16(const char* text) {
-#if defined(__SSE2__)
+#ifdef VARNOCK_SSE2
   const __m128i bytes = Load16(text);
-  return FirstMarked(_mm_xor_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
-                                   _mm_set1_epi8(-1)));
+  return FirstMarked(_mm_xor_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_set1_epi8(-1)));
 #else
   const uint64_t first = Load8(text) ^ (kEachByte * ' ');
   return first != 0 ? MarkedAt(first) : kWord + MarkedAt(Load8(text + kWord) ^ (kEachByte * ' '));
@@ -159,7 +161,7 @@ size_t OtherThanBlank16(const char* text) {
 
 // The first below 33, where a word ends (a blank, a tab, a line end...).
 size_t WordEnd16(const char* text) {
-#if defined(__SSE2__)
+#ifdef VARNOCK_SSE2
   const __m128i bytes = Load16(text);
   const __m128i below = _mm_cmplt_epi8(bytes, _mm_set1_epi8('!'));
   return FirstMarked(_mm_andnot_si128(_mm_cmplt_epi8(bytes, _mm_setzero_si128()), below));
