@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -83,6 +84,8 @@ class Output::Writer {
  public:
   static constexpr size_t kBuffers = 4;
   static constexpr size_t kBatch = 2;
+  // How long the thread waits awake for a batch: some tens of microseconds.
+  static constexpr int kSpins = 20000;
 
   explicit Writer(int fd) : fd_(fd) {
     sigset_t all;
@@ -153,11 +156,22 @@ class Output::Writer {
     size_t size = 0;
   };
 
+  // Whether there is a batch to write, or the output waits, or the end.
+  bool Ready() const { return count_ >= kBatch || (count_ > 0 && waiting_) || quit_; }
+
   // Writes the waiting buffers, all of them in one call where it can.
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      work_.wait(lock, [this] { return count_ >= kBatch || (count_ > 0 && waiting_) || quit_; });
+      if (!Ready()) {
+        // Awake a while first: the next batch mostly comes soon, and a
+        // thread asleep costs the output a system call to wake it.
+        lock.unlock();
+        for (int spin = 0; spin < kSpins && !Ready(); ++spin) {
+        }
+        lock.lock();
+        work_.wait(lock, [this] { return Ready(); });
+      }
       if (count_ == 0) return;
       const size_t count = count_;
       taken_ = count;
@@ -186,11 +200,13 @@ class Output::Writer {
   // The buffers waiting to be written, from slots_[first_] on, count_ of
   // them (the first taken_ of them being written); the others are free.
   std::array<Slot, kBuffers> slots_;
+  // Changed under mutex_ only; atomic, as Run reads them without it while
+  // it waits awake.
   size_t first_ = 0;
-  size_t count_ = 0;
+  std::atomic<size_t> count_ = 0;
   size_t taken_ = 0;
-  bool waiting_ = false;  // the output waits for the thread
-  bool quit_ = false;
+  std::atomic<bool> waiting_ = false;  // the output waits for the thread
+  std::atomic<bool> quit_ = false;
   int failure_ = 0;       // not yet reported
   bool stopped_ = false;  // a write has failed: the later ones are dropped
   std::thread thread_;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "areas/scanner.h"
 #include "base/cp437.h"
@@ -279,7 +280,7 @@ class QuickLines {
     size_t size = SIZE_MAX;  // none yet
     const Code* code = nullptr;
   };
-  static constexpr int kRememberedBits = 6;
+  static constexpr int kRememberedBits = 7;
   std::array<Remembered, size_t{1} << kRememberedBits> remembered_{};
 };
 
@@ -406,11 +407,21 @@ QuickLines::Listed QuickLines::List(const char* const text, size_t readable, siz
 
 const Code& QuickLines::WordCode(uint64_t low, uint64_t high, size_t size, const char* word) {
   const uint64_t hash = (low ^ (high * 0x9E3779B97F4A7C15) ^ size) * 0xD6E8FEB86659FD93;
-  Remembered& slot = remembered_[hash >> (64 - kRememberedBits)];
-  if (slot.low != low || slot.high != high || slot.size != size) {
-    slot = {low, high, size, &signs_.ColourCode(std::string_view(word, size))};
+  // Two places for each word, so that two words of one hash that come by
+  // turns (Desc and End) stay; the word found or taken goes first.
+  Remembered* const pair = &remembered_[(hash >> (64 - kRememberedBits)) & ~size_t{1}];
+  const auto is = [&](const Remembered& slot) {
+    return slot.low == low && slot.high == high && slot.size == size;
+  };
+  if (!is(pair[0])) {
+    if (is(pair[1])) {
+      std::swap(pair[0], pair[1]);
+    } else {
+      pair[1] = pair[0];
+      pair[0] = {low, high, size, &signs_.ColourCode(std::string_view(word, size))};
+    }
   }
-  return *slot.code;
+  return *pair[0].code;
 }
 
 // One line on its way out: its colour is known once enough of it is read.
