@@ -226,6 +226,8 @@ void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t 
       const std::vector<BlockValue>& lines = block.LinesOf(id);
       Check(!lines.empty() &&
             varnock::StoredText(kind[id], lines.front()) == StoredAsGiven(kind[id], *value));
+      // Lines that add up (Style) are replaced by one: the first stays.
+      if (kind[id].adds_up) wanted[id].resize(1);
       continue;
     }
     wanted[id].clear();

@@ -29,25 +29,58 @@ constexpr std::array<OptionSpec, 4> kAreasOptions = {
 constexpr std::array<std::string_view, 6> kMessageKeys = {"access", "desc", "path",
                                                           "style",  "tag",  "origin"};
 
-// One value of an area's line: its key, and what Maximus stores, or none
-// where the block has no line of it.
-struct Field {
-  std::string_view key;
-  std::optional<std::string> value;
+// One area's line, a field at a time: tab-separated, or a JSON object.
+class AreaLine {
+ public:
+  explicit AreaLine(bool json) : json_(json) {}
+
+  // Starts the line of block: its header's line number and its name as
+  // Maximus keeps it (63 characters).
+  void Begin(const ScannedBlock& block) {
+    text_.clear();
+    const std::string line = std::to_string(block.header_line);
+    const std::string_view name =
+        std::string_view(full_name_ = block.FullName()).substr(0, kMaxAreaName);
+    if (json_) {
+      text_ += "{\"line\":";
+      text_ += line;
+      text_ += ",\"";
+      text_ += block.kind().header().json_key;
+      text_ += "\":";
+      AppendJsonString(text_, name);
+    } else {
+      text_ += line;
+      text_ += '\t';
+      AppendTsvField(text_, name);
+    }
+  }
+  // A field: the value Maximus stores, none where the block has no line of
+  // it.
+  void Add(std::string_view key, const std::string* value) {
+    if (!json_) {
+      text_ += '\t';
+      if (value != nullptr) AppendTsvField(text_, *value);
+      return;
+    }
+    text_ += ",\"";
+    text_ += key;
+    text_ += "\":";
+    if (value != nullptr) {
+      AppendJsonString(text_, *value);
+    } else {
+      text_ += "null";
+    }
+  }
+  const std::string& End() {
+    text_ += json_ ? "}\n" : "\n";
+    return text_;
+  }
+
+ private:
+  bool json_;
+  std::string text_;
+  std::string full_name_;
 };
-
-// The name Maximus gives the area, as it keeps it: 63 characters.
-std::string StoredName(const ScannedBlock& block) {
-  return block.FullName().substr(0, kMaxAreaName);
-}
-
-// The value Maximus stores for row id of block: that of the last of its
-// lines.
-std::optional<std::string> StoredValue(const ScannedBlock& block, KeywordId id) {
-  const std::vector<BlockValue>& lines = block.LinesOf(id);
-  if (lines.empty()) return std::nullopt;
-  return StoredText(block.kind()[id], lines.back());
-}
 
 KeywordId RowOfKey(const ControlKind& kind, std::string_view key) {
   for (KeywordId id = 0; id < kind.size(); ++id) {
@@ -56,68 +89,41 @@ KeywordId RowOfKey(const ControlKind& kind, std::string_view key) {
   return kNoKeyword;
 }
 
-// The values listed after the name into fields: of a file area each
-// keyword with a key of its own, in the kind's order; of a message area
-// those of kMessageKeys, with the Style words Maximus applies and the Path
-// it stores in that format.
-void FieldsOf(const ScannedBlock& block, std::vector<Field>& fields) {
-  fields.clear();
+// The values listed after the name: of a file area each keyword with a key
+// of its own, in the kind's order, by the last of its lines; of a message
+// area those of kMessageKeys, with the Style words Maximus applies and the
+// Path it stores in that format.
+void AddFields(const ScannedBlock& block, AreaLine& line, std::string& value) {
   const ControlKind& kind = block.kind();
+  const auto last = [&](KeywordId id) -> const std::string* {
+    const std::vector<BlockValue>& lines = block.LinesOf(id);
+    if (lines.empty()) return nullptr;
+    value.clear();
+    AppendStoredText(value, kind[id], lines.back());
+    return &value;
+  };
   if (kind.kind == AreaKind::kFile) {
     for (KeywordId id = kNameKeyword + 1; id < kind.size(); ++id) {
-      if (!kind[id].json_key.empty()) fields.push_back({kind[id].json_key, StoredValue(block, id)});
+      if (!kind[id].json_key.empty()) line.Add(kind[id].json_key, last(id));
     }
     return;
   }
   for (std::string_view key : kMessageKeys) {
     const KeywordId id = RowOfKey(kind, key);
-    Field field{key, std::nullopt};
     if (kind[id].takes == Takes::kStyle) {
-      field.value.emplace();
+      value.clear();
       for (std::string_view word : AppliedStyle(block)) {
-        if (!field.value->empty()) *field.value += ' ';
-        *field.value += word;
+        if (!value.empty()) value += ' ';
+        value += word;
       }
+      line.Add(key, &value);
     } else if (kind[id].takes == Takes::kMessagePath) {
-      if (!block.LinesOf(id).empty()) field.value = StoredMessagePath(block);
+      value = StoredMessagePath(block);
+      line.Add(key, block.LinesOf(id).empty() ? nullptr : &value);
     } else {
-      field.value = StoredValue(block, id);
-    }
-    fields.push_back(std::move(field));
-  }
-}
-
-// block as one tab-separated line, appended to line.
-void AppendTsv(std::string& line, const ScannedBlock& block, const std::vector<Field>& fields) {
-  line += std::to_string(block.header_line);
-  line += '\t';
-  AppendTsvField(line, StoredName(block));
-  for (const Field& field : fields) {
-    line += '\t';
-    if (field.value) AppendTsvField(line, *field.value);
-  }
-  line += '\n';
-}
-
-// block as one JSON object on a line of its own, appended to line.
-void AppendJson(std::string& line, const ScannedBlock& block, const std::vector<Field>& fields) {
-  line += "{\"line\":";
-  line += std::to_string(block.header_line);
-  line += ",\"";
-  line += block.kind().header().json_key;
-  line += "\":";
-  AppendJsonString(line, StoredName(block));
-  for (const Field& field : fields) {
-    line += ",\"";
-    line += field.key;
-    line += "\":";
-    if (field.value) {
-      AppendJsonString(line, *field.value);
-    } else {
-      line += "null";
+      line.Add(key, last(id));
     }
   }
-  line += "}\n";
 }
 
 int Areas(const Command& command, const ParsedArgs& args, std::ostream& err) {
@@ -127,20 +133,18 @@ int Areas(const Command& command, const ParsedArgs& args, std::ostream& err) {
   ControlInput input(*target);
   const bool json = args.Has("--json");
   Output out(STDOUT_FILENO, "standard output", WhenReaderGone::kStop);
-  std::string line;
-  std::vector<Field> fields;
+  AreaLine line(json);
+  std::string value;
   Scanner scanner(
       input.Reader(),
       [&](const ScannedBlock& block) {
-        FieldsOf(block, fields);
-        line.clear();
-        json ? AppendJson(line, block, fields) : AppendTsv(line, block, fields);
-        out.Write(line);
+        line.Begin(block);
+        AddFields(block, line, value);
+        out.Write(line.End());
       },
       ScanOptions{target->control.dialect, target->control.kind});
   try {
-    for (ScannedLine scanned; scanner.Next(scanned);) {
-    }
+    scanner.Run();
     out.Flush();
   } catch (const ReaderGone&) {
     // The reader has read what it wanted (varnock areas | head): no error.

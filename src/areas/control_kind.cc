@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/text.h"
+#include "base/word_key.h"
 
 namespace varnock {
 namespace {
@@ -288,48 +289,56 @@ constexpr std::array<KeywordRow, 16> kMessageRows = {
 
 }  // namespace
 
-// The rows of each slot in row order, ended by kNoKeyword where fewer than
-// kSlotRows; a slot's key is the word's length (15 for any longer) and its
-// first letter in upper case, five bits of it. A word and an alias of one
-// row in the same slot stand in it once.
+// Every row's word and alias by its key (WordKey), grouped by slot: the
+// slot of a word is its length and first letter in upper case, five bits
+// of it, and a slot's entries stand in row order. Small, so that it stays
+// in the cache while a big file streams past.
 struct KeywordIndex {
-  static constexpr size_t kLengths = 16;
   static constexpr size_t kLetters = 32;
-  static constexpr size_t kSlotRows = 4;
+  static constexpr size_t kSlots = (kWordKeyBytes + 1) * kLetters;
+  static constexpr size_t kMostEntries = 64;
+  struct Entry {
+    WordKey key;
+    KeywordId id = kNoKeyword;
+  };
 
+  // Words are at most kWordKeyBytes long; a longer one has no slot.
   static constexpr size_t SlotOf(std::string_view word) {
-    const size_t length = std::min(word.size(), kLengths - 1);
     const size_t letter = word.empty() ? 0 : static_cast<uint8_t>(AsciiUpper(word[0])) % kLetters;
-    return length * kLetters + letter;
+    return word.size() * kLetters + letter;
   }
 
-  std::array<std::array<KeywordId, kSlotRows>, kLengths * kLetters> slots;
-  // A slot of more rows than it holds: Find then reads every row.
+  // The entries of slot n are entries[first[n]] up to entries[first[n + 1]].
+  std::array<uint8_t, kSlots + 1> first{};
+  std::array<Entry, kMostEntries> entries{};
+  // More entries than it holds, or a word too long for a key: Find then
+  // reads every row.
   bool overflow = false;
 };
 
 namespace {
 
-constexpr void AddToSlot(KeywordIndex& index, std::string_view word, KeywordId id) {
-  std::array<KeywordId, KeywordIndex::kSlotRows>& slot = index.slots[KeywordIndex::SlotOf(word)];
-  for (KeywordId& each : slot) {
-    if (each == id) return;
-    if (each == kNoKeyword) {
-      each = id;
-      return;
-    }
-  }
-  index.overflow = true;
-}
-
 template <size_t N>
 constexpr KeywordIndex IndexOf(const std::array<KeywordRow, N>& rows) {
   KeywordIndex index{};
-  for (auto& slot : index.slots) slot.fill(kNoKeyword);
-  for (size_t id = 0; id < N; ++id) {
-    AddToSlot(index, rows[id].word, static_cast<KeywordId>(id));
-    if (!rows[id].alias.empty()) AddToSlot(index, rows[id].alias, static_cast<KeywordId>(id));
+  size_t count = 0;
+  for (size_t slot = 0; slot < KeywordIndex::kSlots; ++slot) {
+    index.first[slot] = static_cast<uint8_t>(count);
+    for (size_t id = 0; id < N; ++id) {
+      for (const std::string_view word : {rows[id].word, rows[id].alias}) {
+        if (word.empty()) continue;
+        if (word.size() > kWordKeyBytes || count == KeywordIndex::kMostEntries) {
+          index.overflow = true;
+          continue;
+        }
+        if (KeywordIndex::SlotOf(word) != slot) continue;
+        // A word and an alias of one row in one slot stand in it once.
+        if (count > index.first[slot] && index.entries[count - 1].id == id) continue;
+        index.entries[count++] = {KeyOfWord(word), static_cast<KeywordId>(id)};
+      }
+    }
   }
+  index.first[KeywordIndex::kSlots] = static_cast<uint8_t>(count);
   return index;
 }
 
@@ -372,10 +381,19 @@ KeywordId ControlKind::Find(std::string_view word, std::string_view first) const
     return false;
   };
   if (index != nullptr && !index->overflow) {
-    // Only the rows of the word's slot can be it, and they stand in row order.
-    for (const KeywordId id : index->slots[KeywordIndex::SlotOf(word)]) {
-      if (id == kNoKeyword) break;
-      if (decides(id)) return id;
+    // Only the rows of the word's slot can be it, and they stand in row
+    // order; a word longer than a key is none of them.
+    if (word.size() > kWordKeyBytes) return kNoKeyword;
+    const WordKey key = KeyOfWord(word);
+    const size_t slot = KeywordIndex::SlotOf(word);
+    for (size_t at = index->first[slot]; at < index->first[slot + 1]; ++at) {
+      const KeywordIndex::Entry& entry = index->entries[at];
+      if (entry.key != key) continue;
+      if (rows[entry.id].qualifier.empty()) {
+        if (found == kNoKeyword) found = entry.id;
+      } else if (EqualsIgnoringCase(first, rows[entry.id].qualifier)) {
+        return entry.id;
+      }
     }
     return found;
   }

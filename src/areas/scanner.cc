@@ -11,6 +11,7 @@
 
 #include "base/fatal_error.h"
 #include "base/text.h"
+#include "base/word_key.h"
 
 namespace varnock {
 namespace {
@@ -19,6 +20,9 @@ namespace {
 // reads fill it.
 constexpr size_t kFirstBufferSize = 4 * 1024;
 constexpr size_t kBufferSize = 64 * 1024;
+// Bytes after a line's kept bytes that the eight-at-a-time reading may
+// load: zero past the bytes read.
+constexpr size_t kPadding = 8;
 constexpr char kCtrlZ = '\x1A';
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -27,9 +31,6 @@ bool IsPunctuation(char c) {
   return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
          (c >= '{' && c <= '~');
 }
-
-constexpr uint64_t kEachByte = 0x0101010101010101;
-constexpr uint64_t kTopBits = kEachByte * 0x80;
 
 // The eight bytes at text as one number, the first in its lowest bits.
 uint64_t Load8(const char* text) {
@@ -42,15 +43,6 @@ uint64_t Load8(const char* text) {
     for (int at = 7; at >= 0; --at) word = word << 8 | static_cast<uint8_t>(text[at]);
     return word;
   }
-}
-
-// word with the letters a to z as A to Z (AsciiUpper of each byte).
-uint64_t UpperOf(uint64_t word) {
-  const uint64_t low7 = word & ~kTopBits;
-  const uint64_t from_a = low7 + kEachByte * (0x80 - 'a');
-  const uint64_t past_z = low7 + kEachByte * (0x80 - 'z' - 1);
-  const uint64_t lower = from_a & ~past_z & ~word & kTopBits;
-  return word - (lower >> 2);
 }
 
 // The top bit of each zero byte of word, exact up to the lowest one.
@@ -136,9 +128,16 @@ std::string_view HeaderName(const ScannedLine& header) {
 }
 
 std::string StoredText(const KeywordRow& row, const BlockValue& line) {
-  if (row.takes != Takes::kDirectory) return line.text;
-  if (line.text.empty()) return line.read_end > line.word.end ? "/" : "";
-  return line.text.back() == '/' ? line.text : line.text + "/";
+  std::string text;
+  AppendStoredText(text, row, line);
+  return text;
+}
+
+void AppendStoredText(std::string& out, const KeywordRow& row, const BlockValue& line) {
+  out += line.text;
+  if (row.takes != Takes::kDirectory) return;
+  const bool blanks_only = line.text.empty() && line.read_end > line.word.end;
+  if (blanks_only || (!line.text.empty() && line.text.back() != '/')) out += '/';
 }
 
 const std::vector<BlockValue>& ScannedBlock::LinesOf(KeywordId keyword) const {
@@ -158,37 +157,12 @@ LineClass ClassOfWord(std::string_view word, AreaKind area_kind) {
   return LineClass::kOther;
 }
 
-// The first word of a line, its bytes in upper case and zero after its
-// end, as two numbers: a key that a word up to 15 bytes long is known by.
-struct WordKey {
-  uint64_t low = 0;
-  uint64_t high = 0;
-  bool operator==(const WordKey&) const = default;
-};
-
 // The first word of text and its key: up to the first blank or tab, of at
 // most kListedClassBytes bytes (a longer word has a size beyond that).
 struct FirstWord {
   size_t size = 0;
   WordKey key;
 };
-
-// The first size bytes at text, size below 8, as Load8 with the others 0.
-uint64_t LoadShort(const char* text, size_t size) {
-  if (size >= 4) {
-    // Two loads of four that overlap where size is below 8.
-    uint32_t first;
-    uint32_t last;
-    std::memcpy(&first, text, sizeof first);
-    std::memcpy(&last, text + size - 4, sizeof last);
-    if constexpr (std::endian::native == std::endian::little) {
-      return first | uint64_t{last} << (8 * (size - 4));
-    }
-  }
-  uint64_t word = 0;
-  for (size_t at = size; at-- > 0;) word = word << 8 | static_cast<uint8_t>(text[at]);
-  return word;
-}
 
 FirstWord FirstWordOf(std::string_view text) {
   uint64_t low;
@@ -198,9 +172,9 @@ FirstWord FirstWordOf(std::string_view text) {
     high = Load8(text.data() + 8);
   } else if (text.size() >= 8) {
     low = Load8(text.data());
-    high = LoadShort(text.data() + 8, text.size() - 8);
+    high = LoadBytes(text.data() + 8, text.size() - 8);
   } else {
-    low = LoadShort(text.data(), text.size());
+    low = LoadBytes(text.data(), text.size());
     high = 0;
   }
   // Past the end of a shorter text the bytes are 0: no blank, and the size
@@ -217,7 +191,7 @@ FirstWord FirstWordOf(std::string_view text) {
   } else if (size < 16) {
     high &= (uint64_t{1} << (8 * (size - 8))) - 1;
   }
-  return {size, {UpperOf(low), UpperOf(high)}};
+  return {size, {UpperBytes(low), UpperBytes(high)}};
 }
 
 // Every word that ListedClassOf gives a class other than kOther (the rows'
@@ -347,8 +321,23 @@ struct Scanner::State {
   long depth = 0;            // open divisions
   std::vector<size_t> cuts;  // division's size before each name it holds
 
+  // The line being read: its first bytes (as many as kScanHeadBytes), in
+  // the buffer where the whole line is there, else in carry. At least
+  // kPadding bytes after them may be read.
+  const char* kept = nullptr;
+  size_t kept_size = 0;
+  std::unique_ptr<char[]> carry;
+  size_t carry_size = 0;
+  // Run: only the first two of a line's words after the first are found,
+  // as much as the scanner itself reads.
+  bool lean = false;
+
+  bool Step(ScannedLine& line);
   bool Fill();
   size_t NextInBuffer(char c, size_t& at, size_t from);
+  bool ReadInBuffer(ScannedLine& line);
+  std::string_view TextOf(const ScannedLine& line, ByteRange range) const;
+  std::string_view HeaderNameOf(const ScannedLine& header) const;
   const char* Find(char c, size_t& at, const char* bytes, size_t count);
   bool ReadLine(ScannedLine& line);
   void Take(const char* bytes, size_t count, ScannedLine& line);
@@ -369,10 +358,11 @@ bool Scanner::State::Fill() {
   if (eof) return false;
   if (capacity == 0 || (end == capacity && capacity < kBufferSize)) {
     capacity = capacity == 0 ? kFirstBufferSize : kBufferSize;
-    buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    buffer = std::make_unique_for_overwrite<char[]>(capacity + kPadding);
   }
   pos = 0;
   end = std::min(read(buffer.get(), capacity), capacity);
+  std::memset(buffer.get() + end, 0, kPadding);
   eof = end == 0;
   nul_at = ctrl_z_at = kUnknown;
   return !eof;
@@ -402,8 +392,10 @@ const char* Scanner::State::Find(char c, size_t& at, const char* bytes, size_t c
 }
 
 void Scanner::State::Take(const char* bytes, size_t count, ScannedLine& line) {
-  if (line.head.size() < kScanHeadBytes) {
-    line.head.append(bytes, std::min(count, kScanHeadBytes - line.head.size()));
+  if (carry_size < kScanHeadBytes) {
+    const size_t room = std::min(count, kScanHeadBytes - carry_size);
+    std::memcpy(carry.get() + carry_size, bytes, room);
+    carry_size += room;
   }
   if (!line_nul) line_nul = Find('\0', nul_at, bytes, count) != nullptr;
   if (!first_ctrl_z_seen) {
@@ -421,10 +413,45 @@ void Scanner::State::EndLine(ScanEnd how, ScannedLine& line) {
   line.end = how;
   line.bytes.end = line.bytes.begin + length;
   line.next = offset;
+  kept = carry.get();
+  kept_size = carry_size;
+  std::memset(carry.get() + carry_size, 0, kPadding);
+}
+
+// A line that ends inside the buffer, read where it stands; false for one
+// that runs past the buffer's end.
+bool Scanner::State::ReadInBuffer(ScannedLine& line) {
+  if (held_cr || pos >= end) return false;
+  const char* start = buffer.get() + pos;
+  const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end - pos));
+  if (lf == nullptr) return false;
+  const size_t taken = static_cast<size_t>(lf - start);
+  const bool cr = taken > 0 && start[taken - 1] == '\r';
+  line.bytes = {offset, offset + taken - cr};
+  length = taken - cr;
+  line_nul = Find('\0', nul_at, start, length) != nullptr;
+  if (!first_ctrl_z_seen) {
+    if (const char* at = Find(kCtrlZ, ctrl_z_at, start, length)) {
+      first_ctrl_z_seen = true;
+      first_ctrl_z = offset + static_cast<uint64_t>(at - start);
+      ctrl_z_seen = file_dialect == Dialect::kMaximus2;
+      ctrl_z = first_ctrl_z;
+    }
+  }
+  pos += taken + 1;
+  offset += taken + 1;
+  line.end = cr ? ScanEnd::kCrLf : ScanEnd::kLf;
+  line.next = offset;
+  kept = start;
+  kept_size = std::min<size_t>(length, kScanHeadBytes);
+  return true;
 }
 
 bool Scanner::State::ReadLine(ScannedLine& line) {
-  line.head.clear();
+  if (pos >= end && !held_cr) Fill();
+  if (ReadInBuffer(line)) return true;
+  if (!carry) carry = std::make_unique_for_overwrite<char[]>(kScanHeadBytes + kPadding);
+  carry_size = 0;
   line_nul = false;
   line.bytes.begin = offset;
   length = 0;
@@ -467,6 +494,18 @@ bool Scanner::State::ReadLine(ScannedLine& line) {
   return true;
 }
 
+std::string_view Scanner::State::TextOf(const ScannedLine& line, ByteRange range) const {
+  const uint64_t kept_end = line.bytes.begin + kept_size;
+  if (range.begin >= kept_end || range.begin < line.bytes.begin) return {};
+  return {kept + (range.begin - line.bytes.begin),
+          static_cast<size_t>(std::min(range.end, kept_end) - range.begin)};
+}
+
+std::string_view Scanner::State::HeaderNameOf(const ScannedLine& header) const {
+  const std::string_view value = TextOf(header, header.value);
+  return value.substr(0, std::min(value.find(' '), value.find('\t')));
+}
+
 // The ranges of the line's statement: its first piece, up to a NUL (and for
 // Maximus 2 the first Ctrl-Z), inside a block up to a comment.
 void Scanner::State::Read(ScannedLine& line) const {
@@ -478,8 +517,8 @@ void Scanner::State::Read(ScannedLine& line) const {
   size_t limit = static_cast<size_t>(std::min<uint64_t>(line.length(), piece));
   line.stop = line.length() > piece ? ReadStop::kPiece : ReadStop::kLineEnd;
   if (line_nul) {
-    if (const size_t nul = line.head.find('\0'); nul < limit) {
-      limit = nul;
+    if (const void* nul = std::memchr(kept, '\0', limit)) {
+      limit = static_cast<size_t>(static_cast<const char*>(nul) - kept);
       line.stop = ReadStop::kNul;
     }
   }
@@ -487,26 +526,25 @@ void Scanner::State::Read(ScannedLine& line) const {
     limit = ctrl_z > base ? static_cast<size_t>(ctrl_z - base) : 0;
     line.stop = ReadStop::kCtrlZ;
   }
-  // The statement with zero bytes after it, for the reader's eight at a time.
-  std::array<char, kTopPiece + 8> padded;
-  std::memcpy(padded.data(), line.head.data(), limit);
-  std::memset(padded.data() + limit, 0, 8);
-  const std::string_view text(padded.data(), limit);
-  const StatementReader reader(padded.data(), limit, in_block);
+  const StatementReader reader(kept, limit, in_block);
   const size_t word_begin = reader.SkipBlanks(0);
   line.indent = At(base, 0, word_begin);
   const size_t stop = reader.Stop(word_begin);
   if (stop < limit) line.stop = ReadStop::kComment;
   const size_t word_end = reader.SkipWord(word_begin, stop);
   line.word = At(base, word_begin, word_end);
-  line.comment_glued = stop < limit && stop > word_begin && !IsBlank(text[stop - 1]);
+  line.comment_glued = stop < limit && stop > word_begin && !IsBlank(kept[stop - 1]);
   const size_t value_begin = std::min(reader.SkipBlanks(word_end), stop);
   size_t value_end = stop;
-  while (value_end > value_begin && IsBlank(text[value_end - 1])) --value_end;
-  line.value = At(base, value_begin, value_end);
-  line.stored = line.value;
+  while (value_end > value_begin && IsBlank(kept[value_end - 1])) --value_end;
+  const ByteRange value = At(base, value_begin, value_end);
+  line.value = value;
+  line.stored = value;
   line.read_end = base + stop;
-  for (size_t at = reader.SkipBlanks(value_begin); at < stop; at = reader.SkipBlanks(at)) {
+  // Lean, the words the scanner reads: a keyword's qualifier and its value.
+  const size_t most = lean ? 2 : SIZE_MAX;
+  for (size_t at = reader.SkipBlanks(value_begin); at < stop && line.args.size() < most;
+       at = reader.SkipBlanks(at)) {
     const size_t word = reader.SkipWord(at, stop);
     line.args.push_back(At(base, at, word));
     at = word;
@@ -521,7 +559,7 @@ void Scanner::State::Classify(ScannedLine& line) const {
     line.line_class = ScanClass::kPastEnd;
     return;
   }
-  const std::string_view word = line.Text(line.word);
+  const std::string_view word = TextOf(line, line.word);
   const char first = word.empty() ? '\0' : word.front();
   if (word.empty()) {
     const bool comment = line.stop == ReadStop::kComment && line.read_end == line.word.begin;
@@ -531,12 +569,15 @@ void Scanner::State::Classify(ScannedLine& line) const {
   if (!in_block && IsPunctuation(first)) {
     // A comment has no word or value, as one in a block has none.
     line.line_class = ScanClass::kComment;
-    line.word = line.value = line.stored = {line.word.begin, line.word.begin};
+    const ByteRange none = {line.word.begin, line.word.begin};
+    line.word = none;
+    line.value = none;
+    line.stored = none;
     line.args.clear();
     return;
   }
   const std::string_view first_arg =
-      line.args.empty() ? std::string_view() : line.Text(line.args[0]);
+      line.args.empty() ? std::string_view() : TextOf(line, line.args[0]);
   if (in_block) {
     line.keyword = KindOf(block_kind, block_dialect).Find(word, first_arg);
     if (EqualsIgnoringCase(word, kEndWord)) {
@@ -553,25 +594,28 @@ void Scanner::State::Classify(ScannedLine& line) const {
   }
   if (line.keyword == kNoKeyword || line.line_class != ScanClass::kKeyword) return;
   const KeywordRow& row = KindOf(line.area_kind, line.dialect)[line.keyword];
+  // The ranges are worked out apart and stored once: a range read back
+  // right after its halves were written stalls the processor.
+  uint64_t value_begin = line.value.begin;
+  const uint64_t value_end = line.value.end;
   // The value of a row with a qualifier ("Renum Max N") follows it.
   if (!row.qualifier.empty()) {
-    const uint64_t after = line.args.size() > 1 ? line.args[1].begin : line.value.end;
-    line.value.begin = std::max(line.value.begin, std::min(after, line.value.end));
-    if (line.args.size() < 2) line.value.begin = line.value.end;
-    line.stored = line.value;
+    const uint64_t after = line.args.size() > 1 ? line.args[1].begin : value_end;
+    value_begin =
+        line.args.size() < 2 ? value_end : std::max(value_begin, std::min(after, value_end));
   }
   // What Maximus stores of the value: some keywords keep its trailing
   // blanks and tabs, a path keeps its tabs.
-  {
-    if (row.keeps_blanks) {
-      line.stored.end = line.read_end;
-    } else if (row.takes == Takes::kDirectory || row.takes == Takes::kMessagePath) {
-      const std::string_view rest = line.Text({line.value.end, line.read_end});
-      const size_t tab = rest.find_last_of('\t');
-      if (tab != std::string_view::npos) line.stored.end = line.value.end + tab + 1;
-    }
-    if (line.stored.empty()) line.stored = {line.value.begin, line.value.begin};
+  uint64_t stored_end = value_end;
+  if (row.keeps_blanks) {
+    stored_end = line.read_end;
+  } else if (row.takes == Takes::kDirectory || row.takes == Takes::kMessagePath) {
+    const std::string_view rest = TextOf(line, {value_end, line.read_end});
+    const size_t tab = rest.find_last_of('\t');
+    if (tab != std::string_view::npos) stored_end = value_end + tab + 1;
   }
+  line.value = {value_begin, value_end};
+  line.stored = {value_begin, std::max(stored_end, value_begin)};
 }
 
 // A line outside a block: a header or a division line of the file's kind
@@ -616,7 +660,7 @@ BlockValue Scanner::State::ValueOf(const ScannedLine& line) {
     text = std::move(spare_texts.back());
     spare_texts.pop_back();
   }
-  text.assign(line.Text(line.stored));
+  text.assign(TextOf(line, line.stored));
   return {line.number, line.bytes,    line.indent, line.word,      line.value,
           line.stored, line.read_end, line.end,    std::move(text)};
 }
@@ -633,9 +677,9 @@ void Scanner::State::Open(const ScannedLine& line) {
   block.header_line = line.number;
   block.bytes.begin = line.bytes.begin;
   block.division = division;
-  block.name = HeaderName(line);
+  block.name = HeaderNameOf(line);
   block.header = ValueOf(line);
-  block.header.text.assign(line.Text(line.value));
+  block.header.text.assign(TextOf(line, line.value));
   block.last_line = line.number;
   block.lines.resize(KindOf(line.area_kind, line.dialect).size());
 }
@@ -707,7 +751,7 @@ void Scanner::State::Place(const ScannedLine& line) {
     if (line.line_class == ScanClass::kEnd) Close(line.next);
     return;
   }
-  if (line.line_class == ScanClass::kDivisionBegin) BeginDivision(HeaderName(line));
+  if (line.line_class == ScanClass::kDivisionBegin) BeginDivision(HeaderNameOf(line));
   if (line.line_class == ScanClass::kDivisionEnd) EndDivision();
 }
 
@@ -728,26 +772,43 @@ Scanner::~Scanner() = default;
 Scanner::Scanner(Scanner&&) noexcept = default;
 Scanner& Scanner::operator=(Scanner&&) noexcept = default;
 
+bool Scanner::State::Step(ScannedLine& line) {
+  if (!ReadLine(line)) {
+    Close(block_end);
+    return false;
+  }
+  line.number = ++number;
+  Read(line);
+  Classify(line);
+  // The first header makes the file Maximus 2's: reading stopped at a
+  // Ctrl-Z already passed, and this line is read again so.
+  if (line.line_class == ScanClass::kHeader && !dialect_known &&
+      line.dialect == Dialect::kMaximus2 && first_ctrl_z_seen && !ctrl_z_seen) {
+    ctrl_z_seen = true;
+    ctrl_z = first_ctrl_z;
+    Read(line);
+    Classify(line);
+  }
+  Place(line);
+  return true;
+}
+
 bool Scanner::Next(ScannedLine& line) {
   try {
-    if (!state_->ReadLine(line)) {
-      state_->Close(state_->block_end);
-      return false;
-    }
-    line.number = ++state_->number;
-    state_->Read(line);
-    state_->Classify(line);
-    // The first header makes the file Maximus 2's: reading stopped at a
-    // Ctrl-Z already passed, and this line is read again so.
-    if (line.line_class == ScanClass::kHeader && !state_->dialect_known &&
-        line.dialect == Dialect::kMaximus2 && state_->first_ctrl_z_seen && !state_->ctrl_z_seen) {
-      state_->ctrl_z_seen = true;
-      state_->ctrl_z = state_->first_ctrl_z;
-      state_->Read(line);
-      state_->Classify(line);
-    }
-    state_->Place(line);
+    state_->lean = false;
+    if (!state_->Step(line)) return false;
+    line.head.assign(state_->kept, state_->kept_size);
     return true;
+  } catch (const std::bad_alloc&) {
+    throw FatalError(error::kOutOfMemory);
+  }
+}
+
+void Scanner::Run() {
+  try {
+    state_->lean = true;
+    for (ScannedLine line; state_->Step(line);) {
+    }
   } catch (const std::bad_alloc&) {
     throw FatalError(error::kOutOfMemory);
   }
@@ -760,9 +821,7 @@ std::vector<ScannedBlock> ScanBlocks(std::string_view text, ScanOptions options)
   std::vector<ScannedBlock> blocks;
   Scanner scanner = Scanner::FromString(
       text, [&blocks](ScannedBlock& block) { blocks.push_back(std::move(block)); }, options);
-  ScannedLine line;
-  while (scanner.Next(line)) {
-  }
+  scanner.Run();
   return blocks;
 }
 

@@ -178,6 +178,9 @@ class Scanner {
   // The next line; false at the end of the file (the open block, if any,
   // has then been handed over).
   bool Next(ScannedLine& line);
+  // Reads the rest of the file for its blocks alone, handing each to
+  // on_block: the lines are read as Next reads them but not handed out.
+  void Run();
   // The names of the divisions open after the last line read, joined by
   // "." (as far as kScanHeadBytes of them); empty outside a division.
   const std::string& division() const;
@@ -202,6 +205,8 @@ Scanner::ReadFn ReadFromString(std::string_view text, size_t most = SIZE_MAX);
 // alone where only blanks and tabs follow the keyword (empty where nothing
 // does).
 std::string StoredText(const KeywordRow& row, const BlockValue& line);
+// The same, appended to out.
+void AppendStoredText(std::string& out, const KeywordRow& row, const BlockValue& line);
 
 // The area name a header line gives: the first word of its value, as far
 // as the line's head holds it. Maximus keeps only that word.

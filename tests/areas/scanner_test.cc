@@ -58,6 +58,15 @@ std::vector<ScannedLine> ScanLines(std::string_view text, size_t most,
   return lines;
 }
 
+// The blocks of text as Run hands them over, read most bytes at a time.
+std::vector<ScannedBlock> RunBlocks(std::string_view text, size_t most) {
+  std::vector<ScannedBlock> blocks;
+  Scanner scanner(ReadFromString(text, most),
+                  [&blocks](const ScannedBlock& block) { blocks.push_back(block); });
+  scanner.Run();
+  return blocks;
+}
+
 void ExpectLines(const std::vector<ScannedLine>& got, const std::vector<Line>& want) {
   ASSERT_EQ(got.size(), want.size());
   uint64_t begin = 0;
@@ -216,7 +225,8 @@ TEST(ScannerTest, SmallFilesWithTheirLinesAndBlocks) {
       ExpectLines(lines, c.lines);
       ExpectBlocks(blocks, c.blocks, lines);
       EXPECT_EQ(blocks, whole);
-      EXPECT_EQ(ScanLines(text, most), lines);  // the same without blocks kept
+      EXPECT_EQ(RunBlocks(text, most), blocks);  // read to the end without lines
+      EXPECT_EQ(ScanLines(text, most), lines);   // the same without blocks kept
     }
   }
 }
