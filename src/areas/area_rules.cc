@@ -385,6 +385,7 @@ const std::vector<std::string>& WarningContext::KnownLevels(Dialect dialect) {
 }
 
 bool WarningContext::IsDirectory(const std::string& path) {
+  if (directories.size() >= kMostDirectories && !directories.contains(path)) directories.clear();
   const auto [at, added] = directories.try_emplace(path, false);
   if (added) {
     ++lookups;

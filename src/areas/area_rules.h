@@ -131,8 +131,11 @@ struct WarningContext {
   // Those of dialect's Maximus on this system: message areas are Maximus
   // 3's whatever MAXVER says.
   const std::vector<std::string>& KnownLevels(Dialect dialect);
-  // Whether path is a directory, asking the system once for each path.
+  // Whether path is a directory, asking the system once for each path of
+  // the last kMostDirectories: memory stays bounded on a file of a million
+  // areas, each with its own directory.
   bool IsDirectory(const std::string& path);
+  static constexpr size_t kMostDirectories = 4096;
 
   const ControlFile control;
   std::optional<std::vector<std::string>> known_levels;

@@ -443,6 +443,17 @@ TEST_F(AreaRulesTest, EachDirectoryIsLookedUpOnceInACheck) {
   EXPECT_EQ(context.lookups, 2);
 }
 
+TEST_F(AreaRulesTest, TheDirectoriesLookedUpAreBoundedAndStillRight) {
+  WarningContext context(ControlFileOf(ConfigFor(Dialect::kMaximus3)));
+  const size_t most = WarningContext::kMostDirectories;
+  for (size_t n = 0; n <= most; ++n) {
+    EXPECT_FALSE(context.IsDirectory(dir_.path() + "/none" + std::to_string(n)));
+    ASSERT_LE(context.directories.size(), most);
+  }
+  EXPECT_EQ(context.lookups, static_cast<long>(most) + 1);
+  EXPECT_TRUE(context.IsDirectory(dir_.path()));
+}
+
 TEST_F(AreaRulesTest, AccessNamesOfAccessCtlReplaceTheStandardOnesForMaximus3) {
   dir_.Write("ACCESS.CTL", "Access Demoted\r\n  Level 10\r\nEnd Access\r\naccess Power\r\n");
   AreaEntry entry = kGood;
