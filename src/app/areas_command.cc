@@ -108,8 +108,15 @@ void AddFields(const ScannedBlock& block, AreaLine& line, std::string& value) {
     }
     return;
   }
-  for (std::string_view key : kMessageKeys) {
-    const KeywordId id = RowOfKey(kind, key);
+  // The rows of the keys, found once.
+  static const std::array<KeywordId, kMessageKeys.size()> kRows = [&kind] {
+    std::array<KeywordId, kMessageKeys.size()> rows{};
+    for (size_t at = 0; at < rows.size(); ++at) rows[at] = RowOfKey(kind, kMessageKeys[at]);
+    return rows;
+  }();
+  for (size_t at = 0; at < kMessageKeys.size(); ++at) {
+    const std::string_view key = kMessageKeys[at];
+    const KeywordId id = kRows[at];
     if (kind[id].takes == Takes::kStyle) {
       value.clear();
       for (std::string_view word : AppliedStyle(block)) {

@@ -1,6 +1,8 @@
 #include "areas/message_style.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "base/text.h"
 
@@ -59,24 +61,37 @@ std::string_view StyleWordName(StyleWord word) {
   return kSpellings[static_cast<size_t>(word)].first;
 }
 
+namespace {
+
+// The word of value that begins at or after at (empty at the end), at
+// moved past it.
+std::string_view NextWord(std::string_view value, size_t& at) {
+  while (at < value.size() && IsBlank(value[at])) ++at;
+  const size_t begin = at;
+  while (at < value.size() && !IsBlank(value[at])) ++at;
+  return value.substr(begin, at - begin);
+}
+
+}  // namespace
+
 std::vector<std::string_view> SplitWords(std::string_view value) {
   std::vector<std::string_view> words;
   size_t at = 0;
-  while (at < value.size()) {
-    while (at < value.size() && IsBlank(value[at])) ++at;
-    const size_t begin = at;
-    while (at < value.size() && !IsBlank(value[at])) ++at;
-    if (at > begin) words.push_back(value.substr(begin, at - begin));
+  for (std::string_view word = NextWord(value, at); !word.empty(); word = NextWord(value, at)) {
+    words.push_back(word);
   }
   return words;
 }
 
 uint32_t StyleReading::AddLine(std::string_view value) {
   // A value given may hold a comment, which Maximus does not read.
-  const std::vector<std::string_view> words = SplitWords(value.substr(0, FindAnyOf(value, ";%")));
+  const std::string_view read = value.substr(0, FindAnyOf(value, ";%"));
   uint32_t line = 0;
-  for (size_t at = 0; at < words.size() && at < kStyleLineWords; ++at) {
-    const std::optional<StyleWord> word = FindStyleWord(words[at]);
+  size_t at = 0;
+  for (size_t count = 0; count < kStyleLineWords; ++count) {
+    const std::string_view text = NextWord(read, at);
+    if (text.empty()) break;
+    const std::optional<StyleWord> word = FindStyleWord(text);
     if (!word) continue;
     line |= 1u << static_cast<unsigned>(*word);
     if (*word == StyleWord::kSquish) format_ = MessageFormat::kSquish;
@@ -84,6 +99,11 @@ uint32_t StyleReading::AddLine(std::string_view value) {
   }
   given_ |= line;
   return line;
+}
+
+size_t StyleReading::KindCount() const {
+  return static_cast<size_t>(std::count_if(std::begin(kKindWords), std::end(kKindWords),
+                                           [this](StyleWord word) { return Given(word); }));
 }
 
 std::vector<StyleWord> StyleReading::Kinds() const {
@@ -105,7 +125,7 @@ bool StyleReading::Applied(StyleWord word) const {
     case StyleWord::kNet:
     case StyleWord::kEcho:
     case StyleWord::kConf:
-      return Given(word) && Kinds().size() == 1;
+      return Given(word) && KindCount() == 1;
     case StyleWord::kAudit:
     case StyleWord::kAttach:
       return Given(word) && format_ == MessageFormat::kSquish;

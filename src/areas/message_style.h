@@ -71,6 +71,7 @@ class StyleReading {
   // Net, Echo and Conf given, as many as given: two or more are stored as
   // none of them.
   std::vector<StyleWord> Kinds() const;
+  size_t KindCount() const;
   // Whether Maximus keeps word for the area (Applied holds it).
   bool Applied(StyleWord word) const;
   // The words Maximus applies: the format first, then in the set's order,
