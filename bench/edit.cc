@@ -91,7 +91,7 @@ void PrintRows(const std::string& what, const Timings& t) {
            "-");
   PrintRow(what + "areas --json of 20,000 areas: wall time", Format("%.1f ms", Median(t.areas)),
            Format("%.1f ms (cat)", Median(t.cat)));
-  PrintRow("  times cat (goal: 3 at most)", Format("%.2f", Median(t.areas) / Median(t.cat)), "-");
+  PrintRow("  times cat (goal: 1.5 at most)", Format("%.2f", Median(t.areas) / Median(t.cat)), "-");
 }
 
 void Run() {
