@@ -8,6 +8,7 @@
 
 #include "base/cp437.h"
 #include "base/utf8.h"
+#include "base/word_key.h"
 
 namespace varnock {
 namespace {
@@ -30,6 +31,26 @@ constexpr std::array<bool, 256> kPlain = [] {
   return plain;
 }();
 
+// Whether all eight bytes of word are plain: from a blank to "~", neither
+// '"' nor '\\'. Each test is exact for whether any byte meets it.
+bool AllPlain(uint64_t word) {
+  const uint64_t below_blank = (word - kEachByte * ' ') & ~word & kTopBits;
+  const uint64_t from_del = (word + kEachByte * (0x80 - 0x7f)) | word;
+  const uint64_t quote = word ^ (kEachByte * '"');
+  const uint64_t backslash = word ^ (kEachByte * '\\');
+  const uint64_t zero = ((quote - kEachByte) & ~quote) | ((backslash - kEachByte) & ~backslash);
+  return ((below_blank | from_del | zero) & kTopBits) == 0;
+}
+
+// How many of the first bytes of bytes are plain (kPlain), eight at a time
+// while they are.
+size_t PlainRun(std::string_view bytes) {
+  size_t plain = 0;
+  while (plain + 8 <= bytes.size() && AllPlain(LoadBytes(bytes.data() + plain, 8))) plain += 8;
+  while (plain < bytes.size() && kPlain[static_cast<uint8_t>(bytes[plain])]) ++plain;
+  return plain;
+}
+
 // bytes read as UTF-8, each character as escape(out, code point, its bytes)
 // writes it, or as it is when escape returns false; a byte that is not
 // valid UTF-8 as its code page 437 sign.
@@ -38,8 +59,7 @@ void AppendEscaped(std::string& out, std::string_view bytes) {
   while (!bytes.empty()) {
     // Printable ASCII other than the two that JSON and the tab-separated
     // form escape goes out in runs.
-    size_t plain = 0;
-    while (plain < bytes.size() && kPlain[static_cast<uint8_t>(bytes[plain])]) ++plain;
+    const size_t plain = PlainRun(bytes);
     out.append(bytes.data(), plain);
     bytes.remove_prefix(plain);
     if (bytes.empty()) break;

@@ -80,6 +80,24 @@ TEST(JsonString, QuotesEscapesControlsAndShowsInvalidBytesAsSigns) {
   }
 }
 
+// Plain text is copied many bytes at a time: a byte to escape is found
+// wherever it stands in a longer value, and bytes next to it stay plain.
+TEST(EscapedValues, AByteToEscapeIsFoundWhereverItStandsInALongValue) {
+  const std::string plain = "abcdefghijklmnopqrstu";
+  for (const std::string& special :
+       {"\t"s, "\""s, "\\"s, "\x7f"s, "\x1b"s, "\x80"s, "\x1f"s, " "s, "~"s, "\0"s}) {
+    for (size_t at = 0; at <= plain.size(); ++at) {
+      const std::string before = plain.substr(0, at);
+      const std::string after = plain.substr(at);
+      const std::string value = before + special + after;
+      SCOPED_TRACE(testing::PrintToString(value));
+      EXPECT_EQ(TsvField(value), TsvField(before) + TsvField(special) + TsvField(after));
+      const std::string json = JsonString(special);
+      EXPECT_EQ(JsonString(value), "\"" + before + json.substr(1, json.size() - 2) + after + "\"");
+    }
+  }
+}
+
 std::string Hex(const std::string& bytes) {
   std::string hex;
   for (const char byte : bytes) {
