@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -28,9 +27,6 @@ constexpr std::string_view kMessageAddUsage =
     "                       [--style WORDS] [--tag TAG] [--origin 'PRIMARY SEENBY TEXT']\n"
     "                       [--renum-max N] [--renum-days N] [--dry-run] [--force] [--mkdir]\n"
     "                       [--config FILE] [--file FILE]\n";
-
-constexpr std::string_view kNothingWritten =
-    "varnock: nothing written (--force writes the area as given)\n";
 
 // Prints the block; a failure to write throws its FatalError.
 void Echo(std::string_view block) {
@@ -66,19 +62,18 @@ std::optional<AreaEntry> EntryOf(const Command& command, const ParsedArgs& args,
   return entry;
 }
 
-// Says the findings of the values and of the control file; true when a
+// Says the findings of the values and of the control file; false when a
 // problem refuses the add. With --mkdir a missing directory is no
 // warning: it is made.
 bool ReportFindings(const AreaEntry& entry, const ControlFile& control, const ParsedArgs& args,
                     std::ostream& err) {
-  const bool force = args.Has("--force");
-  bool problems = false;
-  for (const Finding& finding : CheckArea(entry, control, true)) {
-    if (finding.code == FindingCode::kDirectoryMissing && args.Has("--mkdir")) continue;
-    SayFinding(err, finding, finding.warning() || force);
-    problems = problems || !finding.warning();
+  std::vector<Finding> findings = CheckArea(entry, control, true);
+  if (args.Has("--mkdir")) {
+    std::erase_if(findings, [](const Finding& finding) {
+      return finding.code == FindingCode::kDirectoryMissing;
+    });
   }
-  return problems && !force;
+  return ReportProblems(findings, args.Has("--force"), "the area", err);
 }
 
 // Makes the directories of the entry's directory values where Maximus will
@@ -111,15 +106,8 @@ int Append(const AreaEntry& entry, const ControlFile& control, const ParsedArgs&
   Accepted accepted;
   accepted.all = args.Has("--force");
   const AddPlan plan = session.PlanAdd(entry, accepted);
-  for (const Finding& problem : plan.problems) SayFinding(err, problem, false);
-  if (!plan.problems.empty()) {
-    const Accepted forced{true, {}};
-    const bool forcible =
-        std::all_of(plan.problems.begin(), plan.problems.end(),
-                    [&](const Finding& problem) { return forced.Covers(problem); });
-    err << (forcible ? kNothingWritten : "varnock: nothing written\n");
-    return kRefused;
-  }
+  // The plan keeps only the problems --force does not cover: each refuses.
+  if (!ReportProblems(plan.problems, accepted.all, "the area", err)) return kRefused;
   if (!dry_run) session.Append(plan);
   made.Keep();
   if (dry_run) {
@@ -142,10 +130,7 @@ int Add(const Command& command, const ParsedArgs& args, std::ostream& err) {
   if (!entry) return status;
   const std::optional<Target> target = TargetOf(command, args, err, status);
   if (!target) return status;
-  if (ReportFindings(*entry, target->control, args, err)) {
-    err << kNothingWritten;
-    return kRefused;
-  }
+  if (!ReportFindings(*entry, target->control, args, err)) return kRefused;
   return Append(*entry, target->control, args, err);
 }
 

@@ -136,6 +136,27 @@ void SayFinding(std::ostream& err, const Finding& finding, bool warning) {
   SayFinding(err, MessageOf(finding), warning);
 }
 
+bool ReportProblems(const std::vector<Finding>& problems, bool force, std::string_view what,
+                    std::ostream& err) {
+  const Accepted accepted{force, {}};
+  const Accepted forced{true, {}};
+  bool refused = false;
+  bool forcible = true;  // --force would write them
+  for (const Finding& problem : problems) {
+    const bool covered = problem.warning() || accepted.Covers(problem);
+    SayFinding(err, problem, covered);
+    refused = refused || !covered;
+    forcible = forcible && forced.Covers(problem);
+  }
+  if (!refused) return true;
+  if (forcible) {
+    err << "varnock: nothing written (--force writes " << what << " as given)\n";
+  } else {
+    err << "varnock: nothing written\n";
+  }
+  return false;
+}
+
 bool RefuseUntypable(std::string_view field, std::string_view value, std::ostream& err) {
   if (!Untypable(value)) return false;
   err << "varnock: " << field

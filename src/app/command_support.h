@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/options.h"
 #include "areas/control_file.h"
@@ -148,6 +149,13 @@ inline constexpr std::array<OptionSpec, 15> kMessageValueOptions = {{{"--name", 
 // is one when forced). Findings quote values and paths as they were typed.
 void SayFinding(std::ostream& err, std::string_view message, bool warning);
 void SayFinding(std::ostream& err, const Finding& finding, bool warning);
+
+// Says each of problems, as a warning where it is one or where --force
+// (force) covers it (Accepted::Covers); false when any is left that refuses
+// the write, and then says that nothing was written and, where --force would
+// cover them all, that it writes what ("the area", "the values") as given.
+bool ReportProblems(const std::vector<Finding>& problems, bool force, std::string_view what,
+                    std::ostream& err);
 
 // Says that field's value cannot be taken (Untypable), if so; true then.
 bool RefuseUntypable(std::string_view field, std::string_view value, std::ostream& err);

@@ -48,25 +48,6 @@ int Refuse(std::ostream& err, std::string_view path, std::string_view message) {
   return kRefused;
 }
 
-// Prints each problem (as a warning when forced and --force covers it);
-// false when any refuses.
-bool ReportProblems(const std::vector<Finding>& problems, bool force, std::ostream& err) {
-  const Accepted accepted{force, {}};
-  const Accepted forced{true, {}};
-  bool refused = false;
-  bool forcible = true;  // --force would write them
-  for (const Finding& problem : problems) {
-    const bool covered = problem.warning() || accepted.Covers(problem);
-    SayFinding(err, problem, covered);
-    refused = refused || !covered;
-    forcible = forcible && forced.Covers(problem);
-  }
-  if (!refused) return true;
-  err << (forcible ? "varnock: nothing written (--force writes the values as given)\n"
-                   : "varnock: nothing written\n");
-  return false;
-}
-
 // Why the file cannot be replaced by a rename: its other hard links would
 // keep the old content.
 std::string HardLinkRefusal(const LockedFile& file) {
@@ -263,7 +244,7 @@ int Set(const Command& command, const ParsedArgs& args, std::ostream& err) {
   ControlSession& session = *opened;
   const EditPlan plan = session.PlanSet(args.operands[0], changes);
   if (plan.block == nullptr) return Refuse(err, session.file().host_path(), plan.refusal);
-  if (!ReportProblems(plan.problems, args.Has("--force"), err)) return kRefused;
+  if (!ReportProblems(plan.problems, args.Has("--force"), "the values", err)) return kRefused;
   // Values already as asked write nothing, so no replace needs allowing.
   if (plan.changes()) {
     if ((status = CheckReplaceable(session, err)) != 0) return status;
@@ -287,7 +268,7 @@ int Remove(const Command& command, const ParsedArgs& args, std::ostream& err) {
   ControlSession& session = *opened;
   const EditPlan plan = session.PlanRemove(args.operands[0]);
   if (plan.block == nullptr) return Refuse(err, session.file().host_path(), plan.refusal);
-  if (!ReportProblems(plan.problems, false, err)) return kRefused;
+  if (!ReportProblems(plan.problems, false, "the values", err)) return kRefused;
   if ((status = CheckReplaceable(session, err)) != 0) return status;
   MadeDirectories none;
   Finish(session, plan.new_text, args, none);

@@ -327,33 +327,6 @@ std::optional<Finding> DivisionNameFinding(std::string_view division, std::strin
       {std::to_string(length)}};
 }
 
-long FindAreaName(Scanner::ReadFn read, std::string_view name) {
-  if (name.empty()) return 0;
-  Scanner scanner(std::move(read));
-  ScannedLine line;
-  std::string full;
-  while (scanner.Next(line)) {
-    if (line.line_class != ScanClass::kHeader) continue;
-    // The header opened the block: the divisions are those it lies in.
-    full = scanner.division();
-    if (!full.empty()) full += '.';
-    full += HeaderName(line);
-    if (SameAreaName(full, name)) return line.number;
-  }
-  return 0;
-}
-
-long FindAreaName(std::string_view path, std::string_view name) {
-  if (name.empty()) return 0;
-  try {
-    InputFile file(path);
-    return FindAreaName([&file](char* buf, size_t size) { return file.Read(buf, size); }, name);
-  } catch (const FatalError&) {
-    // Unreadable: the write reports its own error.
-  }
-  return 0;
-}
-
 std::string MaximusDirectory(std::string_view directory, const ControlFile& control,
                              PathCache* cache) {
   const bool absolute = IsAbsolute(directory);
@@ -520,6 +493,8 @@ UnlockedFacts ReadUnlocked(const ControlFile& control, std::string_view name) {
       if (line.line_class != ScanClass::kHeader) continue;
       if (!facts.dialect) facts.dialect = line.dialect;
       if (facts.name_line != 0 || name.empty()) continue;
+      // The area's full name: the header opened the block, so the divisions
+      // open are those it lies in.
       full = scanner.division();
       if (!full.empty()) full += '.';
       full += HeaderName(line);

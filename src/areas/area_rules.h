@@ -104,15 +104,6 @@ Finding NameUsedBeforeFinding(long line, long first_line);
 // division (division empty).
 std::optional<Finding> DivisionNameFinding(std::string_view division, std::string_view name);
 
-// The line (from 1, counted by LF) of the first area in what read gives
-// whose full name (its divisions' prefix and HeaderName) is the same as name
-// (SameAreaName); 0 when there is none or name is empty. Streams through the
-// scanner. Read errors throw FatalError.
-long FindAreaName(Scanner::ReadFn read, std::string_view name);
-// The same for the control file at path; 0 also when the file is missing
-// or cannot be read.
-long FindAreaName(std::string_view path, std::string_view name);
-
 // Where Maximus looks for a directory value: for Maximus 3 as written, with
 // backslashes read as "/" and a drive letter dropped, letter case kept; for
 // Maximus 2 through the program's own path rule (MapPath). A relative

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/command_list.h"
+#include "areas/area_rules.h"
+#include "support/area_entries.h"
 #include "support/temp_dir.h"
 
 namespace varnock {
@@ -174,6 +176,67 @@ TEST(TargetOf, TheControlFileOfTheCommandsKindOrTheOneNamed) {
     EXPECT_EQ(target->named, c.path != target->config.ControlFilePath() &&
                                  c.path != target->config.MessageControlFilePath());
     EXPECT_EQ(target->standard_input, c.standard_input);
+  }
+}
+
+TEST(ReportProblems, WarnsOfWhatForceCoversAndSaysWhetherForceWouldWrite) {
+  const Finding warning{FindingCode::kDirectoryMissing,
+                        Severity::kWarning,
+                        0,
+                        kDownloadId,
+                        Dialect::kMaximus3,
+                        {"/srv/dl"}};
+  const Finding empty{
+      FindingCode::kAccessEmpty, Severity::kProblem, 0, kAccessId, Dialect::kMaximus3, {}};
+  const Finding taken = NameTakenFinding(3);
+  const Finding other{FindingCode::kOtherAreaChanged,
+                      Severity::kProblem,
+                      0,
+                      kNoKeyword,
+                      Dialect::kMaximus3,
+                      {"NEWS", "7"}};
+  const std::string forcible = "varnock: nothing written (--force writes the area as given)\n";
+  const std::string refused = "varnock: nothing written\n";
+  // A finding as said: a problem, or one shown as a warning.
+  auto problem = [](const Finding& f) { return "varnock: " + MessageOf(f) + "\n"; };
+  auto warned = [](const Finding& f) { return "varnock: warning: " + MessageOf(f) + "\n"; };
+  struct Case {
+    const char* name;
+    std::vector<Finding> problems;
+    bool force;
+    bool written;
+    std::string err;
+    std::string_view what = "the area";
+  };
+  const std::vector<Case> cases = {
+      {"none", {}, false, true, ""},
+      {"a warning", {warning}, false, true, warned(warning)},
+      {"a problem", {empty, warning}, false, false, problem(empty) + warned(warning) + forcible},
+      {"a problem forced", {empty, warning}, true, true, warned(empty) + warned(warning)},
+      {"the name taken", {taken}, false, false, problem(taken) + forcible},
+      {"the name taken forced", {taken}, true, true, warned(taken)},
+      {"another area changed",
+       {other, empty},
+       false,
+       false,
+       problem(other) + problem(empty) + refused},
+      {"another area changed forced",
+       {empty, other},
+       true,
+       false,
+       warned(empty) + problem(other) + refused},
+      {"values of a set",
+       {empty},
+       false,
+       false,
+       problem(empty) + "varnock: nothing written (--force writes the values as given)\n",
+       "the values"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream err;
+    EXPECT_EQ(ReportProblems(c.problems, c.force, c.what, err), c.written);
+    EXPECT_EQ(err.str(), c.err);
   }
 }
 

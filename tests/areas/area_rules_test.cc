@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/fatal_error.h"
 #include "support/area_entries.h"
 #include "support/config_values.h"
 #include "support/largest_allocation.h"
@@ -75,6 +74,25 @@ std::vector<Finding> AreaFindings(const std::vector<Finding>& findings) {
 class AreaRulesTest : public testing::Test {
  protected:
   Config ConfigFor(Dialect dialect) const { return SystemIn(dir_.path(), VersionOf(dialect)); }
+
+  // The line of the area named name in the control file at path, read in
+  // dialect, as an add's check names it taken; 0 when the check finds no
+  // such area.
+  long TakenLine(const std::string& path, const std::string& name,
+                 Dialect dialect = Dialect::kMaximus3) const {
+    ControlFile control = ControlFileOf(ConfigFor(dialect));
+    control.path = path;
+    AreaEntry entry = kGood;
+    entry[kNameKeyword] = name;
+    long line = 0;
+    for (const Finding& finding : CheckArea(entry, control, false)) {
+      if (finding.code != FindingCode::kNameTaken) continue;
+      EXPECT_EQ(line, 0) << "the name found taken twice";
+      line = std::stol(finding.values.at(0));
+      EXPECT_EQ(finding, NameTakenFinding(line));
+    }
+    return line;
+  }
 
   TempDir dir_{"varnock-rules-"};
 };
@@ -312,13 +330,13 @@ TEST_F(AreaRulesTest, FindsAnAreaNameAlreadyInTheControlFile) {
     SCOPED_TRACE(VersionOf(c.dialect));
     const std::string path = dir_.Write("FILEAREA.CTL", c.file);
     for (const char* name : {"FILES", "files", "Files"}) {
-      EXPECT_EQ(FindAreaName(path, name), c.files_line) << name;
+      EXPECT_EQ(TakenLine(path, name, c.dialect), c.files_line) << name;
     }
-    EXPECT_EQ(FindAreaName(path, "nEWs"), c.news_line);
+    EXPECT_EQ(TakenLine(path, "nEWs", c.dialect), c.news_line);
     for (const char* name : {"NEW", "Files2", "Area", ""}) {
-      EXPECT_EQ(FindAreaName(path, name), 0) << name;
+      EXPECT_EQ(TakenLine(path, name, c.dialect), 0) << name;
     }
-    EXPECT_EQ(FindAreaName(path, "files" + std::string(60, 'x')), 0);
+    EXPECT_EQ(TakenLine(path, "files" + std::string(60, 'x'), c.dialect), 0);
     AreaEntry entry = kGood;
     entry[kNameKeyword] = "news";
     const std::vector<Finding> findings =
@@ -332,13 +350,15 @@ TEST_F(AreaRulesTest, FindsAnAreaNameAlreadyInTheControlFile) {
   }
   const std::string long_name(63, 'L');
   const std::string path = dir_.Write("LONG.CTL", "Area " + long_name + "1\r\nEnd Area\r\n");
-  EXPECT_EQ(FindAreaName(path, long_name + "2"), 1);  // Maximus keeps 63 characters
-  EXPECT_EQ(FindAreaName(path, long_name.substr(1) + "1"), 0);
-  EXPECT_EQ(FindAreaName(dir_.Path("MISSING.CTL"), "FILES"), 0);
-  EXPECT_EQ(FindAreaName(dir_.path(), "FILES"), 0);  // a directory cannot be read
+  EXPECT_EQ(TakenLine(path, long_name + "2"), 1);  // Maximus keeps 63 characters
+  EXPECT_EQ(TakenLine(path, long_name.substr(1) + "1"), 0);
+  // Nothing of a file that is missing or cannot be read: the append
+  // reports its own error.
+  EXPECT_EQ(TakenLine(dir_.Path("MISSING.CTL"), "FILES"), 0);
+  EXPECT_EQ(TakenLine(dir_.path(), "FILES"), 0);  // a directory cannot be read
 }
 
-TEST_F(AreaRulesTest, FindsAnAreaNameInWhatAReadGivesAtItsLineByLf) {
+TEST_F(AreaRulesTest, FindsAnAreaNameAtItsLineByLf) {
   struct Case {
     std::string file;
     std::string name;
@@ -350,22 +370,18 @@ TEST_F(AreaRulesTest, FindsAnAreaNameInWhatAReadGivesAtItsLineByLf) {
       {"; Area X\nArea X\rY\nEnd Area\r\nArea B\r\n", "X\rY", 2},  // and stays in the name
       {"FileArea A ; old\nEnd\nFileArea c;new\n", "c;new", 3},     // no comment outside a block
       {"FileArea A ; old\nEnd\nFileArea c;new\n", "C", 0},
-      {"FileArea A\nEnd\nArea b\n", "B", 3},    // a header of either dialect
-      {"FileArea A\n  Area b\nEnd\n", "B", 0},  // not inside an open block
-      {"Area A\nArea b\n", "B", 0},             // even one without an End line
+      {"FileArea A\nEnd\nArea b\n", "B", 3},           // a header of either dialect
+      {"FileArea A\n  Area b\nEnd\n", "B", 0},         // not inside an open block
+      {"Area A\nArea b\n", "B", 0},                    // even one without an End line
+      {"FileArea b\nEnd\nFileArea B\nEnd\n", "B", 1},  // the first of two
       {"FileArea A\n  Desc Area b\nEnd\n", "B", 0},
       {std::string("Area A\0B\n", 9), "A", 1},  // a NUL ends what Maximus reads
       {std::string("Area A\0B\n", 9), std::string("A\0B", 3), 0},
   };
   for (const Case& c : cases) {
-    for (const size_t most : {size_t{1}, c.file.size()}) {
-      SCOPED_TRACE(c.file + " / " + c.name + ", " + std::to_string(most) + " bytes a read");
-      EXPECT_EQ(FindAreaName(ReadFromString(c.file, most), c.name), c.line);
-    }
+    SCOPED_TRACE(c.file + " / " + c.name);
+    EXPECT_EQ(TakenLine(dir_.Write("FILEAREA.CTL", c.file), c.name), c.line);
   }
-  EXPECT_THROW(FindAreaName([](char*, size_t) -> size_t { throw FatalError(error::kDeviceIo); },
-                            "A"),
-               FatalError);
 }
 
 TEST_F(AreaRulesTest, FindingANameStreamsALongLineThroughBoundedMemory) {
@@ -373,8 +389,8 @@ TEST_F(AreaRulesTest, FindingANameStreamsALongLineThroughBoundedMemory) {
   const std::string path = dir_.Write("FILEAREA.CTL", "Area FIRST " + std::string(huge, 'x') +
                                                           "\r\nEnd Area\r\nArea FILES\r\n");
   const LargestAllocation allocation;
-  EXPECT_EQ(FindAreaName(path, "files"), 3);
-  EXPECT_EQ(FindAreaName(path, "first"), 1);
+  EXPECT_EQ(TakenLine(path, "files"), 3);
+  EXPECT_EQ(TakenLine(path, "first"), 1);
   EXPECT_LT(allocation.bytes(), huge / 32);
 }
 

@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
+#include "bbs_fixture.h"
 #include "harness/keys.h"
 #include "harness/session.h"
 #include "harness/virtual_terminal.h"
-#include "pty/bbs_directory.h"
 #include "pty/pty_process.h"
 
 namespace varnock::e2e {
@@ -279,7 +279,7 @@ std::set<std::string> EntriesOf(const std::filesystem::path& directory) {
   return names;
 }
 
-class AddAreaTest : public ::testing::Test {
+class AddAreaTest : public BbsTest {
  protected:
   // The program at its menu, after the notice when there are no settings.
   std::unique_ptr<TerminalSession> StartAtMenu(const SpawnOptions& options) {
@@ -292,18 +292,14 @@ class AddAreaTest : public ::testing::Test {
     EXPECT_TRUE(session->WaitForMainMenu()) << session->Dump();
     return session;
   }
-  std::unique_ptr<TerminalSession> StartAtMenu() {
-    return StartAtMenu(bbs_.Options(VARNOCK_BINARY));
-  }
+  std::unique_ptr<TerminalSession> StartAtMenu() { return StartAtMenu(Options()); }
 
   // The program with VCFG naming a file that does not exist.
   SpawnOptions WithoutSettings() const {
-    SpawnOptions options = bbs_.Options(VARNOCK_BINARY);
+    SpawnOptions options = Options();
     SetVariable(options.env, "VCFG", bbs_.PathOf("missing.cfg"));
     return options;
   }
-
-  BbsDirectory bbs_;
 };
 
 TEST_F(AddAreaTest, OpensOnTheRedHeaderWithTheFirstPromptInBlue) {
@@ -545,7 +541,7 @@ TEST_F(AddAreaTest, NoWritesNothingAndReturnsToTheMenuWithoutASettingsLoad) {
     bbs_.WriteConfig();
     if (c.settings) bbs_.WriteFile(kControlFile, existing);
     const std::optional<std::string> before = ContentsOf(c.control);
-    auto session = StartAtMenu(c.settings ? bbs_.Options(VARNOCK_BINARY) : WithoutSettings());
+    auto session = StartAtMenu(c.settings ? Options() : WithoutSettings());
     EXPECT_EQ(CountOf(session->output(), kNotice), c.settings ? 0 : 1);
     session->Type("1");
     ASSERT_TRUE(AnswerUpToQuestion(*session, kShortArea));

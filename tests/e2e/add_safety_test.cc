@@ -15,8 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pty/bbs_directory.h"
-#include "pty/pipe_process.h"
+#include "bbs_fixture.h"
 
 namespace varnock::e2e {
 namespace {
@@ -29,7 +28,7 @@ const std::string kNothingWritten = "varnock: nothing written (--force writes th
 const std::string kAreaA = "Area A\r\n        Download        /srv/a\r\nEnd Area\r\n";
 const std::string kAreaB = "Area B\r\n        Download        /srv/b\r\nEnd Area\r\n";
 
-class AddSafetyTest : public testing::Test {
+class AddSafetyTest : public BbsTest {
  protected:
   // varnock add of area name with directories that exist, then extra.
   PipeResult Add(const std::string& name, std::vector<std::string> extra = {}) const {
@@ -37,12 +36,7 @@ class AddSafetyTest : public testing::Test {
                                      "Normal",    "--desc",   "New files", "--download",
                                      bbs_.path(), "--upload", bbs_.path()};
     args.insert(args.end(), extra.begin(), extra.end());
-    return RunPiped(bbs_.Options(VARNOCK_BINARY, std::move(args)));
-  }
-
-  std::optional<std::string> ControlFile() const {
-    if (!fs::is_regular_file(bbs_.PathOf(kControlFile))) return std::nullopt;
-    return bbs_.ReadFile(kControlFile);
+    return Run(std::move(args));
   }
 
   // The block add writes for name (Maximus 2, CR LF).
@@ -52,8 +46,6 @@ class AddSafetyTest : public testing::Test {
            "        FileInfo        New files\r\n        Download        " +
            bbs_.path() + "\r\n        Upload          " + bbs_.path() + "\r\nEnd Area\r\n";
   }
-
-  BbsDirectory bbs_;
 };
 
 TEST_F(AddSafetyTest, ACtrlZWithTextAfterItRefusesUnlessForcedAndLosesNoByte) {
@@ -103,7 +95,7 @@ TEST_F(AddSafetyTest, AddsBehindACtrlZMarkAreSeenByList) {
   ASSERT_EQ(Add("C").status.code, 0);
   ASSERT_EQ(Add("D").status.code, 0);
   EXPECT_EQ(ControlFile(), kAreaA + Block("C") + Block("D"));
-  const PipeResult listed = RunPiped(bbs_.Options(VARNOCK_BINARY, {"list", "--colour=never"}));
+  const PipeResult listed = Run({"list", "--colour=never"});
   EXPECT_NE(listed.out.find("Area D"), std::string::npos) << listed.out;
 }
 
@@ -112,9 +104,9 @@ TEST_F(AddSafetyTest, TwentyAddsOfOneNameWriteOneBlock) {
   bbs_.WriteFile(kControlFile, kAreaA);
   std::vector<std::unique_ptr<PipeProcess>> writers;
   for (int i = 0; i < kWriters; ++i) {
-    writers.push_back(std::make_unique<PipeProcess>(bbs_.Options(
-        VARNOCK_BINARY, {"add", "--name", "SAME", "--access", "Normal", "--desc", "New files",
-                         "--download", bbs_.path(), "--upload", bbs_.path()})));
+    writers.push_back(std::make_unique<PipeProcess>(
+        Options({"add", "--name", "SAME", "--access", "Normal", "--desc", "New files", "--download",
+                 bbs_.path(), "--upload", bbs_.path()})));
   }
   int added = 0;
   for (auto& writer : writers) {
@@ -225,7 +217,7 @@ TEST_F(AddSafetyTest, MkdirMakesTheDirectoriesAndRemovesThemWhenTheAddFails) {
                                      "Normal", "--desc",   "x",    "--download",
                                      download, "--upload", upload, "--mkdir"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    const PipeResult result = RunPiped(bbs_.Options(VARNOCK_BINARY, args));
+    const PipeResult result = Run(args);
     const std::string made = "varnock: made directory " + bbs_.PathOf("files") + "\n" +
                              "varnock: made directory " + bbs_.PathOf("files/new") + "\n" +
                              "varnock: made directory " + download + "\n" +
@@ -246,9 +238,8 @@ TEST_F(AddSafetyTest, MkdirMakesTheDirectoriesAndRemovesThemWhenTheAddFails) {
 
 TEST_F(AddSafetyTest, MkdirWithARefusalMakesNothing) {
   bbs_.WriteFile(kControlFile, kAreaA);
-  const PipeResult result =
-      RunPiped(bbs_.Options(VARNOCK_BINARY, {"add", "--name", "A", "--access", "Normal", "--desc",
-                                             "x", "--download", bbs_.PathOf("new"), "--mkdir"}));
+  const PipeResult result = Run({"add", "--name", "A", "--access", "Normal", "--desc", "x",
+                                 "--download", bbs_.PathOf("new"), "--mkdir"});
   EXPECT_EQ(result.status.code, kProblems);
   EXPECT_EQ(result.err,
             "varnock: area name is already in the control file (line 1): callers reach only the "
@@ -263,9 +254,8 @@ TEST_F(AddSafetyTest, WithoutUploadTheBlockHasNoUploadLine) {
     SCOPED_TRACE(maxver);
     bbs_.WriteConfig({"MAXVER=" + std::to_string(maxver)});
     bbs_.Remove(kControlFile);
-    const PipeResult result =
-        RunPiped(bbs_.Options(VARNOCK_BINARY, {"add", "--name", "CDROM", "--access", "Normal",
-                                               "--desc", "Disc", "--download", bbs_.path()}));
+    const PipeResult result = Run({"add", "--name", "CDROM", "--access", "Normal", "--desc", "Disc",
+                                   "--download", bbs_.path()});
     EXPECT_EQ(result.status.code, 0) << result.err;
     EXPECT_EQ(result.err, "") << "no finding of an upload directory";
     const std::string expected =

@@ -13,8 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pty/bbs_directory.h"
-#include "pty/pipe_process.h"
+#include "bbs_fixture.h"
 #include "support/whole_blocks.h"
 
 namespace varnock::e2e {
@@ -26,24 +25,14 @@ constexpr std::string_view kControlFile = "FILEAREA.CTL";
 constexpr int kProblems = 1;
 constexpr int kUsage = 2;
 
-class CommandsTest : public testing::Test {
+class CommandsTest : public BbsTest {
  protected:
-  PipeResult Run(std::vector<std::string> args) const {
-    return RunPiped(bbs_.Options(VARNOCK_BINARY, std::move(args)));
-  }
-
   // The add command with the five values given.
   static std::vector<std::string> AddArgs(const std::vector<std::string>& values) {
     return {"add",     "--name",     values[0], "--access", values[1], "--desc",
             values[2], "--download", values[3], "--upload", values[4]};
   }
 
-  std::optional<std::string> ControlFile() const {
-    if (!bbs_.Exists(kControlFile)) return std::nullopt;
-    return bbs_.ReadFile(kControlFile);
-  }
-
-  BbsDirectory bbs_;
   // Directories that exist, so that no softer finding is printed.
   std::string download_ = bbs_.path();
   std::string upload_ = bbs_.path();
@@ -211,7 +200,7 @@ TEST_F(CommandsTest, MissingSettingsAreSaidInOneLineAndTouchNoFile) {
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command[0] + " " + command.back());
     const std::string control = command[0] == "msg" ? "MSGAREA.CTL" : "FILEAREA.CTL";
-    SpawnOptions options = bbs_.Options(VARNOCK_BINARY, command);
+    SpawnOptions options = Options(command);
     options.env.erase(std::remove_if(options.env.begin(), options.env.end(),
                                      [](const std::string& e) { return e.starts_with("VCFG="); }),
                       options.env.end());
@@ -294,9 +283,8 @@ TEST_F(CommandsTest, FailuresOfTheControlFileEndWithTheirErrorNumber) {
 TEST_F(CommandsTest, AddOnAFullDiskLeavesTheFileAsItWas) {
   const std::string before = "Area OLD\r\nEnd Area\r\n";
   bbs_.WriteFile(kControlFile, before);
-  const PipeResult result =
-      RunPiped(bbs_.Options(VARNOCK_BINARY, AddArgs({"FILES", "Normal", "x", download_, upload_})),
-               static_cast<long long>(before.size()) + 20);
+  const PipeResult result = Run(AddArgs({"FILES", "Normal", "x", download_, upload_}),
+                                static_cast<long long>(before.size()) + 20);
   EXPECT_EQ(result.status.code, 61);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "varnock: " + bbs_.PathOf(kControlFile) + ": Disk full\n");
@@ -311,8 +299,7 @@ TEST_F(CommandsTest, TwentyAddsAtOnceLeaveTwentyWholeBlocks) {
     const std::string name = "AREA" + std::to_string(i);
     blocks.push_back(
         Block2(name, "Normal", "Area number " + std::to_string(i), download_, upload_, "\r\n"));
-    writers.push_back(std::make_unique<PipeProcess>(bbs_.Options(
-        VARNOCK_BINARY,
+    writers.push_back(std::make_unique<PipeProcess>(Options(
         AddArgs({name, "Normal", "Area number " + std::to_string(i), download_, upload_}))));
   }
   for (auto& writer : writers) {
@@ -360,7 +347,7 @@ TEST_F(CommandsTest, ListLetsNoByteOfTheFileActOnTheTerminal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lang);
-    SpawnOptions options = bbs_.Options(VARNOCK_BINARY, {"list", "--colour=never"});
+    SpawnOptions options = Options({"list", "--colour=never"});
     std::replace_if(
         options.env.begin(), options.env.end(),
         [](const std::string& e) { return e.starts_with("LANG="); }, std::string(c.lang));
@@ -482,8 +469,7 @@ TEST_F(CommandsTest, CheckOfStandardInputFromAPipe) {
   bbs_.WriteFile("PIPED.CTL", "Area FILES\r\n  FileAccess\r\n  Download " + download_ +
                                   "\r\n  Upload " + upload_ +
                                   "\r\nEnd Area\r\nArea files\r\nEnd Area\r\n");
-  PipeResult result =
-      RunPiped(bbs_.Options("/bin/sh", {"-c", "cat PIPED.CTL | \"$0\" check -", VARNOCK_BINARY}));
+  PipeResult result = Shell("cat PIPED.CTL | \"$0\" check -");
   EXPECT_EQ(result.out,
             "(standard input):2: warning: FileAccess is empty: Maximus lets every caller in\n"
             "(standard input):6: area name already used on line 1: callers reach only the "

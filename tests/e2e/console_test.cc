@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "bbs_fixture.h"
 #include "harness/keys.h"
 #include "harness/session.h"
 #include "harness/virtual_terminal.h"
@@ -195,19 +196,13 @@ TEST(PtyHarness, BbsDirectoryHoldsItsConfiguration) {
 
 const std::regex kReportLine("([A-Za-z ]+) in module VARNOCK  at address [0-9A-F]{4}:[0-9A-F]{4}");
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public BbsTest {
  protected:
-  SpawnOptions Options(std::vector<std::string> args = {}) const {
-    return bbs_.Options(VARNOCK_BINARY, std::move(args));
-  }
-
   static void ExpectSettingsAsBefore(PtyProcess& process) {
     std::optional<termios> after = process.CurrentTermios();
     ASSERT_TRUE(after);
     EXPECT_TRUE(SameSettings(process.initial_termios(), *after));
   }
-
-  BbsDirectory bbs_;
 };
 
 TEST_F(ConsoleTest, RawModeWhileRunningAndTheSettingsBackAfter) {

@@ -15,8 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pty/bbs_directory.h"
-#include "pty/pipe_process.h"
+#include "bbs_fixture.h"
 #include "pty/pty_process.h"
 #include "support/whole_blocks.h"
 
@@ -35,26 +34,8 @@ constexpr uid_t kNobody = 65534;
 // What a shell script in a test exits with when a tool it needs is missing.
 constexpr int kToolMissing = 77;
 
-class EditCommandsTest : public testing::Test {
+class EditCommandsTest : public BbsTest {
  protected:
-  PipeResult Run(std::vector<std::string> args, long long file_size_limit = -1) const {
-    return RunPiped(bbs_.Options(VARNOCK_BINARY, std::move(args)), file_size_limit);
-  }
-  // A shell command with $0 the program.
-  PipeResult Shell(const std::string& command) const {
-    return RunPiped(bbs_.Options("/bin/sh", {"-c", command, VARNOCK_BINARY}));
-  }
-
-  std::string ControlFile() const { return bbs_.ReadFile(kControlFile); }
-  std::string Path() const { return bbs_.PathOf(kControlFile); }
-  std::string Said(std::string_view message) const {
-    return "varnock: " + Path() + ": " + std::string(message) + "\n";
-  }
-  ino_t Inode() const {
-    struct stat status {};
-    stat(Path().c_str(), &status);
-    return status.st_ino;
-  }
   // The names in the BBS directory that a replace left behind.
   std::vector<std::string> Leftovers() const {
     std::vector<std::string> names;
@@ -65,7 +46,6 @@ class EditCommandsTest : public testing::Test {
     return names;
   }
 
-  BbsDirectory bbs_;
   // A directory that exists, so that no softer finding is printed.
   const std::string dir_ = bbs_.path();
 };
@@ -356,7 +336,7 @@ TEST_F(EditCommandsTest, AFileLockedByAnotherProcessIsStatus70AndSaidSo) {
   // Side by side, since each waits out the whole wait.
   std::vector<std::unique_ptr<PipeProcess>> waiting;
   for (const std::vector<std::string>& command : commands) {
-    waiting.push_back(std::make_unique<PipeProcess>(bbs_.Options(VARNOCK_BINARY, command)));
+    waiting.push_back(std::make_unique<PipeProcess>(Options(command)));
   }
   for (size_t i = 0; i < commands.size(); ++i) {
     SCOPED_TRACE(commands[i].front() + " ... " + commands[i].back());
@@ -523,12 +503,11 @@ TEST_F(EditCommandsTest, KilledAtAnyMomentTheFileIsTheOldOrTheNew) {
   std::uniform_int_distribution<int> pause_us(0, 8000);
   int round = 0;
   for (int attempt = 1; attempt <= 60; ++attempt) {
-    PipeProcess set(
-        bbs_.Options(VARNOCK_BINARY, {"set", "A", "--desc", "Round " + std::to_string(attempt)}));
+    PipeProcess set(Options({"set", "A", "--desc", "Round " + std::to_string(attempt)}));
     usleep(static_cast<useconds_t>(pause_us(random)));
     kill(set.pid(), SIGKILL);
     set.Finish();
-    const std::string now = ControlFile();
+    const std::string now = ControlFile().value();
     if (now == file(attempt)) {
       round = attempt;
     } else {
@@ -565,14 +544,14 @@ TEST_F(EditCommandsTest, AddSetAndRemoveSideBySideEachHaveTheirEffect) {
         {"remove", "gone" + n},
     };
     for (const std::vector<std::string>& command : commands) {
-      writers.push_back(std::make_unique<PipeProcess>(bbs_.Options(VARNOCK_BINARY, command)));
+      writers.push_back(std::make_unique<PipeProcess>(Options(command)));
     }
   }
   for (auto& writer : writers) {
     const PipeResult result = writer->Finish();
     EXPECT_EQ(result.status.code, 0) << result.err;
   }
-  const std::string now = ControlFile();
+  const std::string now = ControlFile().value();
   ASSERT_TRUE(now.starts_with(after)) << now;
   EXPECT_TRUE(IsEachBlockOnce(now.substr(after.size()), added));
 }
@@ -626,7 +605,7 @@ TEST_F(EditCommandsTest, OnATerminalNoByteOfTheFileActsOnIt) {
   };
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command.back());
-    PtyProcess process(bbs_.Options(VARNOCK_BINARY, command));
+    PtyProcess process(Options(command));
     std::string out;
     while (!process.WaitExit(std::chrono::milliseconds(10))) {
       out += process.Read(std::chrono::milliseconds(10));

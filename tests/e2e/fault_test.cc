@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bbs_fixture.h"
 #include "harness/session.h"
 #include "harness/virtual_terminal.h"
 #include "pty/bbs_directory.h"
@@ -116,7 +117,7 @@ std::string NameOf(Moment moment) {
   return "WhileTheWriteIsUnderWay";
 }
 
-class FaultRun : public ::testing::TestWithParam<std::tuple<Ending, Moment>> {
+class FaultRun : public BbsTest, public ::testing::WithParamInterface<std::tuple<Ending, Moment>> {
  protected:
   void SetUp() override {
     // Slowest continuous scroll, so the listing is still going when it ends.
@@ -208,13 +209,12 @@ class FaultRun : public ::testing::TestWithParam<std::tuple<Ending, Moment>> {
                                   << before_.size();
   }
 
-  BbsDirectory bbs_;
   std::string before_;
 };
 
 TEST_P(FaultRun, EndsPromptlyLeavingTerminalAndControlFileWhole) {
   const auto [ending, moment] = GetParam();
-  TerminalSession session(bbs_.Options(VARNOCK_BINARY));
+  TerminalSession session(Options());
   ASSERT_TRUE(session.WaitForMainMenu()) << session.Dump();
   ASSERT_NO_FATAL_FAILURE(Reach(session, moment));
   End(session, ending);

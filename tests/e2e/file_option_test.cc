@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pty/bbs_directory.h"
-#include "pty/pipe_process.h"
+#include "bbs_fixture.h"
 
 namespace varnock::e2e {
 namespace {
@@ -45,19 +44,14 @@ std::vector<Kind> Kinds(const std::string& dir) {
   };
 }
 
-class FileOptionTest : public testing::Test {
+class FileOptionTest : public BbsTest {
  protected:
+  // The command of kind's areas.
   PipeResult Run(const Kind& kind, std::vector<std::string> args) const {
     args.insert(args.begin(), kind.prefix.begin(), kind.prefix.end());
-    return RunPiped(bbs_.Options(VARNOCK_BINARY, std::move(args)));
-  }
-  // A shell command with $0 the program.
-  PipeResult Shell(const std::string& command) const {
-    return RunPiped(bbs_.Options("/bin/sh", {"-c", command, VARNOCK_BINARY}));
+    return BbsTest::Run(std::move(args));
   }
   std::string Named() const { return bbs_.ReadFile(kNamed); }
-
-  BbsDirectory bbs_;
 };
 
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
@@ -122,9 +116,8 @@ TEST_F(FileOptionTest, TheSettingsStillApply) {
     SCOPED_TRACE(c.line_end.size());
     bbs_.WriteConfig(c.settings);
     bbs_.Remove("NEW.CTL");
-    const PipeResult result = RunPiped(
-        bbs_.Options(VARNOCK_BINARY, {"add", "--file", "NEW.CTL", "--name", "A", "--access",
-                                      "Normal", "--desc", "x", "--download", "nosuch"}));
+    const PipeResult result = BbsTest::Run({"add", "--file", "NEW.CTL", "--name", "A", "--access",
+                                            "Normal", "--desc", "x", "--download", "nosuch"});
     EXPECT_EQ(result.status.code, 0) << result.err;
     EXPECT_TRUE(result.out.starts_with(c.line_end + c.line_end)) << result.out;
     EXPECT_EQ(bbs_.ReadFile("NEW.CTL"), result.out);
@@ -156,7 +149,7 @@ TEST_F(FileOptionTest, WithoutSettingsTheNamedFileIsReadWithoutANotice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-    SpawnOptions options = bbs_.Options(VARNOCK_BINARY, c.args);
+    SpawnOptions options = Options(c.args);
     std::erase_if(options.env, [](const std::string& e) { return e.starts_with("VCFG="); });
     const PipeResult result = RunPiped(options);
     EXPECT_EQ(result.status.code, 0) << result.err;

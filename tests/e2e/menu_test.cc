@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "bbs_fixture.h"
 #include "harness/keys.h"
 #include "harness/session.h"
-#include "pty/bbs_directory.h"
 
 namespace varnock::e2e {
 namespace {
@@ -17,10 +17,10 @@ const std::regex kReportLine("[A-Za-z ]+ in module VARNOCK  at address [0-9A-F]{
 constexpr std::string_view kNotice = "You have not yet installed the environment label";
 constexpr std::string_view kTitle = "Varnock - Maximus File Area Utility";
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public BbsTest {
  protected:
   std::unique_ptr<TerminalSession> Start() {
-    auto session = std::make_unique<TerminalSession>(bbs_.Options(VARNOCK_BINARY));
+    auto session = std::make_unique<TerminalSession>(Options());
     EXPECT_TRUE(session->WaitForMainMenu()) << session->Dump();
     return session;
   }
@@ -33,8 +33,6 @@ class MenuTest : public ::testing::Test {
       EXPECT_EQ(session.terminal().RowText(row), expected) << "row " << row;
     }
   }
-
-  BbsDirectory bbs_;
 };
 
 TEST_F(MenuTest, DrawsTheMenuInItsRowsAndColours) {
@@ -135,7 +133,7 @@ TEST_F(MenuTest, FatalErrorReportWaitsForAKeyAndGivesTheErrorNumber) {
 
 TEST_F(MenuTest, WithoutSettingsTheNoticeComesFirst) {
   bbs_.Remove("VARNOCK.CFG");
-  TerminalSession session(bbs_.Options(VARNOCK_BINARY));
+  TerminalSession session(Options());
   ASSERT_TRUE(session.WaitUntil([&] { return session.terminal().RowText(1).starts_with(kNotice); }))
       << session.Dump();
   session.Type(" ");

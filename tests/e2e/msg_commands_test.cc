@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pty/bbs_directory.h"
-#include "pty/pipe_process.h"
+#include "bbs_fixture.h"
 #include "support/whole_blocks.h"
 
 namespace varnock::e2e {
@@ -23,27 +22,17 @@ constexpr std::string_view kControlFile = "MSGAREA.CTL";
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 
-class MsgCommandsTest : public testing::Test {
+class MsgCommandsTest : public BbsTest {
  protected:
   // Message areas are Maximus 3's: the settings say so.
-  MsgCommandsTest() { bbs_.WriteConfig({"MAXVER=3"}); }
+  MsgCommandsTest() : BbsTest(kControlFile) { bbs_.WriteConfig({"MAXVER=3"}); }
 
+  // The msg command of args.
   PipeResult Run(std::vector<std::string> args) const {
     args.insert(args.begin(), "msg");
-    return RunPiped(bbs_.Options(VARNOCK_BINARY, std::move(args)));
-  }
-  // A shell command with $0 the program.
-  PipeResult Shell(const std::string& command) const {
-    return RunPiped(bbs_.Options("/bin/sh", {"-c", command, VARNOCK_BINARY}));
+    return BbsTest::Run(std::move(args));
   }
 
-  std::optional<std::string> ControlFile(std::string_view name = kControlFile) const {
-    if (!bbs_.Exists(name)) return std::nullopt;
-    return bbs_.ReadFile(name);
-  }
-  std::string Path() const { return bbs_.PathOf(kControlFile); }
-
-  BbsDirectory bbs_;
   // A Squish base in a directory that exists, so that no softer finding is
   // printed.
   const std::string base_ = bbs_.PathOf("sysops");
@@ -377,7 +366,7 @@ TEST_F(MsgCommandsTest, CheckReadsTheFileAsMessageAreas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());
-    const PipeResult result = RunPiped(bbs_.Options(VARNOCK_BINARY, c.args));
+    const PipeResult result = BbsTest::Run(c.args);
     if (!c.problems) {
       EXPECT_EQ(result.status.code, 0) << result.out;
       EXPECT_EQ(result.out, "");
@@ -426,7 +415,7 @@ TEST_F(MsgCommandsTest, MaximusTwoSettingsStopEveryMessageCommand) {
   }
   // No settings file at all: the built-in settings' MAXVER is no setting.
   bbs_.Remove("VARNOCK.CFG");
-  SpawnOptions options = bbs_.Options(VARNOCK_BINARY, {"msg", "areas", "--file", Path()});
+  SpawnOptions options = Options({"msg", "areas", "--file", Path()});
   std::erase_if(options.env, [](const std::string& e) { return e.starts_with("VCFG="); });
   const PipeResult result = RunPiped(options);
   EXPECT_EQ(result.status.code, 0) << result.err;
@@ -477,7 +466,7 @@ TEST_F(MsgCommandsTest, TenAddsAtOnceLeaveTenWholeBlocks) {
                      base_ + name + "\nEnd MsgArea\n");
     std::vector<std::string> args = AddArgs(name, base_ + name);
     args.insert(args.begin(), "msg");
-    writers.push_back(std::make_unique<PipeProcess>(bbs_.Options(VARNOCK_BINARY, args)));
+    writers.push_back(std::make_unique<PipeProcess>(Options(args)));
   }
   for (auto& writer : writers) {
     const PipeResult result = writer->Finish();

@@ -17,8 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pty/bbs_directory.h"
-#include "pty/pipe_process.h"
+#include "bbs_fixture.h"
 
 namespace varnock::e2e {
 namespace {
@@ -99,24 +98,12 @@ void SetEnv(SpawnOptions& options, const std::string& name, std::optional<std::s
   if (value) options.env.push_back(name + "=" + *value);
 }
 
-class ScriptMessagesTest : public testing::Test {
+class ScriptMessagesTest : public BbsTest {
  protected:
-  SpawnOptions Options(std::vector<std::string> args) const {
-    return bbs_.Options(VARNOCK_BINARY, std::move(args));
-  }
-  PipeResult Run(std::vector<std::string> args) const { return RunPiped(Options(std::move(args))); }
-
   std::vector<std::string> AddArgs(const std::string& name = "FILES") const {
     return {"add",       "--name",     name,        "--access", "Normal",   "--desc",
             "New files", "--download", bbs_.path(), "--upload", bbs_.path()};
   }
-
-  std::optional<std::string> ControlFile() const {
-    if (!bbs_.Exists(kControlFile)) return std::nullopt;
-    return bbs_.ReadFile(kControlFile);
-  }
-
-  BbsDirectory bbs_;
 };
 
 // Each command, with the settings named by --config or by VCFG.

@@ -15,8 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pty/bbs_directory.h"
-#include "pty/pipe_process.h"
+#include "bbs_fixture.h"
 
 namespace varnock::e2e {
 namespace {
@@ -101,18 +100,8 @@ PipeResult RunWithReaderOfALine(const SpawnOptions& options) {
   return result;
 }
 
-class StandardStreamsTest : public testing::Test {
+class StandardStreamsTest : public BbsTest {
  protected:
-  SpawnOptions Options(std::vector<std::string> args) const {
-    return bbs_.Options(VARNOCK_BINARY, std::move(args));
-  }
-  // A shell command with $0 the program.
-  PipeResult Shell(const std::string& command) const {
-    return RunPiped(bbs_.Options("/bin/sh", {"-c", command, VARNOCK_BINARY}));
-  }
-  std::string ControlFile() const { return bbs_.ReadFile(kControlFile); }
-  std::string Path() const { return bbs_.PathOf(kControlFile); }
-
   // A control file of many areas, each with one warning (an empty
   // FileAccess) and no problem: its listing, its areas and its findings
   // are each more than a MiB.
@@ -124,8 +113,6 @@ class StandardStreamsTest : public testing::Test {
     }
     return text;
   }
-
-  BbsDirectory bbs_;
 };
 
 struct ReaderCase {
@@ -164,7 +151,7 @@ TEST_F(StandardStreamsTest, AReaderThatGoesAwayEndsAListingAtOnceAndACheckWithIt
     SCOPED_TRACE(c.name);
     const std::string file = many + (c.problem_at_end ? "End Area\r\n" : "");
     bbs_.WriteFile(kControlFile, file);
-    const PipeResult whole = RunPiped(Options(c.args));
+    const PipeResult whole = Run(c.args);
     ASSERT_EQ(whole.status.code, c.status) << whole.err;
     ASSERT_GT(whole.out_bytes, kMiB);
     const PipeResult result = RunWithReaderOfALine(Options(c.args));

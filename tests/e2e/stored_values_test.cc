@@ -3,8 +3,6 @@
 // a value given caught, no other area changed by an edit, areas showing
 // the stored values, and names as areas prints them selecting their area.
 // Each through the real binary, the control file byte for byte.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pty/bbs_directory.h"
-#include "pty/pipe_process.h"
+#include "bbs_fixture.h"
 
 namespace varnock::e2e {
 namespace {
@@ -24,7 +21,7 @@ using namespace std::string_literals;
 constexpr std::string_view kControlFile = "FILEAREA.CTL";
 constexpr int kRefused = 1;
 
-class StoredValuesTest : public testing::Test {
+class StoredValuesTest : public BbsTest {
  protected:
   StoredValuesTest() {
     bbs_.WriteConfig({"MAXVER=3"});
@@ -35,23 +32,6 @@ class StoredValuesTest : public testing::Test {
     }
   }
 
-  PipeResult Run(std::vector<std::string> args) const {
-    return RunPiped(bbs_.Options(VARNOCK_BINARY, std::move(args)));
-  }
-  // A shell command with $0 the program.
-  PipeResult Shell(const std::string& command) const {
-    return RunPiped(bbs_.Options("/bin/sh", {"-c", command, VARNOCK_BINARY}));
-  }
-  std::string ControlFile() const { return bbs_.ReadFile(kControlFile); }
-  std::string Path() const { return bbs_.PathOf(kControlFile); }
-  std::string Said(std::string_view message) const {
-    return "varnock: " + Path() + ": " + std::string(message) + "\n";
-  }
-  ino_t Inode() const {
-    struct stat status {};
-    stat(Path().c_str(), &status);
-    return status.st_ino;
-  }
   // Runs args on the control file before, which stays byte for byte and
   // is not replaced.
   void ExpectNothingWritten(const std::string& before, const std::vector<std::string>& args) {
@@ -63,8 +43,6 @@ class StoredValuesTest : public testing::Test {
     EXPECT_EQ(ControlFile(), before);
     EXPECT_EQ(Inode(), inode) << "the file was replaced";
   }
-
-  BbsDirectory bbs_;
 };
 
 // File area A with the lines between its header and its End line.
