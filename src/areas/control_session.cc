@@ -50,8 +50,7 @@ EditTarget ControlSession::FindTarget(std::string_view name, EditKind kind) cons
     Scanner scanner = Scanner::FromString(
         text_, [&](ScannedBlock& block) { KeepNamed(block, name, decoded, named_); },
         Options(true));
-    for (ScannedLine line; scanner.Next(line);) {
-    }
+    scanner.Run();
   }
   EditTarget target = FindEditTarget(named_, name, kind);
   if (target.block != nullptr || !target.refusal.starts_with("no area ")) return target;
@@ -88,20 +87,23 @@ ControlSession::ControlSession(const ControlFile& control, LockedFile::Create cr
     : dialect_(control.dialect),
       area_kind_(control.kind),
       file_(MapPath(control.path), create),
+      edit_(!name.empty()),
       name_(name) {
-  if (file_.exists()) text_ = file_.ReadAll();
+  // An edit needs the text; an add reads the file as it streams past, a
+  // hole of a sparse file as one NUL, so that it costs the file's data,
+  // not its size.
+  if (file_.exists() && edit_) text_ = file_.ReadAll();
   std::optional<Dialect> first;
   const std::string decoded = FromTsvField(name);
-  Scanner scanner = Scanner::FromString(
-      text_,
-      [&](ScannedBlock& block) {
-        if (!first) first = block.dialect;
-        areas_.push_back({block.FullName(), block.header_line, block.end_line, block.bytes});
-        KeepNamed(block, name, decoded, named_);
-      },
-      Options(!name.empty()));
-  for (ScannedLine line; scanner.Next(line);) {
-  }
+  const Scanner::BlockFn on_block = [&](ScannedBlock& block) {
+    if (!first) first = block.dialect;
+    areas_.push_back({block.FullName(), block.header_line, block.end_line, block.bytes});
+    KeepNamed(block, name, decoded, named_);
+  };
+  Scanner scanner = edit_ ? Scanner::FromString(text_, on_block, Options(true))
+                          : Scanner(file_.exists() ? ReaderOf(file_) : ReadFromString({}), on_block,
+                                    Options(false));
+  scanner.Run();
   if (scanner.depth() > 0) open_division_ = scanner.division();
   // A new block is written in the dialect of the file's blocks, if it has
   // any.
@@ -170,14 +172,27 @@ std::optional<Finding> ControlSession::OtherAreaChange(std::string_view new_text
         }
       },
       Options(false));
-  for (ScannedLine line; scanner.Next(line) && !changed;) {
-  }
+  scanner.Run();
   next_old();
   if (!changed && i < areas_.size()) {
     changed =
         AreaProblem(FindingCode::kOtherAreaChanged, areas_[i].full_name, areas_[i].header_line);
   }
   return changed;
+}
+
+// The file's areas before the append point read alike after the append:
+// the scan there is outside any block and division (else a problem of
+// PlanAdd), no Ctrl-Z before it stops Maximus 2, and the file's dialect and
+// kind are those the block is scanned in alone. So only the block itself
+// may read as another area than its own; line is where it begins.
+std::optional<Finding> ControlSession::NewBlockChange(std::string_view block_text,
+                                                      long line) const {
+  const std::vector<ScannedBlock> blocks = ScanBlocks(block_text, Options(false));
+  if (blocks.size() < 2) return std::nullopt;
+  // The block's first line ends the line the append point is on.
+  return AreaProblem(FindingCode::kOtherAreaChanged, blocks[1].FullName(),
+                     line + blocks[1].header_line - 1);
 }
 
 long ControlSession::LineOfName(std::string_view name) const {
@@ -194,7 +209,8 @@ AddPlan ControlSession::PlanAdd(const AreaEntry& entry, const Accepted& accepted
     plan.problems.push_back(NameTakenFinding(line));
   }
   // Only an add needs the place it writes at.
-  const AppendPoint point = FindAppendPoint(ReadFromString(text_));
+  const AppendPoint point =
+      file_.exists() ? FindAppendPoint(file_) : FindAppendPoint(ReadFromString({}));
   if (point.ctrl_z_line != 0) plan.problems.push_back(CtrlZTextFinding(point.ctrl_z_line));
   // Appended to an open area or division, the new block would be read as
   // part of it.
@@ -206,15 +222,11 @@ AddPlan ControlSession::PlanAdd(const AreaEntry& entry, const Accepted& accepted
   }
   std::erase_if(plan.problems, [&](const Finding& problem) { return accepted.Covers(problem); });
   if (!plan.problems.empty()) return plan;
-  const std::string_view before = std::string_view(text_).substr(0, point.offset);
-  const std::string_view tail =
-      before.substr(before.size() - std::min(before.size(), kLineEndWindow + 1));
-  const LineEnd found = DetectLastLineEnd(tail, DetectLineEnd(before.substr(0, kLineEndWindow + 1),
-                                                              NewFileLineEnd(dialect_)));
+  const LineEnd found = file_.exists() ? LineEndAt(file_, point.offset, NewFileLineEnd(dialect_))
+                                       : NewFileLineEnd(dialect_);
   plan.offset = point.offset;
   plan.text = BlockText(entry, kind(), WritableLineEnd(found, dialect_));
-  const std::string new_text = std::string(before) + plan.text;
-  if (auto changed = OtherAreaChange(new_text, std::string::npos, areas_.size())) {
+  if (auto changed = NewBlockChange(plan.text, point.line)) {
     plan.problems.push_back(std::move(*changed));
   }
   return plan;

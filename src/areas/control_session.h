@@ -56,14 +56,17 @@ struct EditPlan {
 };
 
 // One change of a control file: the file opened locked (LockedFile; with
-// Create::kNever nothing is created), read whole and scanned once (its
-// areas; an add also looks for its append point and the line end there). Plans are made from what
-// was read and committed through the locked append or the atomic replace. A file error throws
-// FatalError as the open, the read or the write gives it.
+// Create::kNever nothing is created) and scanned once for its areas: for a
+// set or remove read whole; for an add as it streams past, holes of a
+// sparse file passed over, and then looked at again only for its append
+// point and the line end there. Plans are made from what was read and
+// committed through the locked append or the atomic replace. A file error
+// throws FatalError as the open, the read or the write gives it.
 class ControlSession {
  public:
   // name: the area a set or remove is to change; the scan keeps the blocks
-  // that name may select with their lines.
+  // that name may select with their lines. Without one the session is an
+  // add's: it keeps no text, and only PlanAdd and Append may be used.
   ControlSession(const ControlFile& control, LockedFile::Create create, std::string_view name = {});
 
   LockedFile& file() { return file_; }
@@ -108,6 +111,7 @@ class ControlSession {
   Dialect dialect_;
   AreaKind area_kind_;
   LockedFile file_;
+  bool edit_;  // a set or remove: the text is read whole
   std::string text_;
   // Each area of the file: its full name, where it is, and whether it has
   // its End line. The blocks themselves are read again only for the name a
@@ -138,6 +142,9 @@ class ControlSession {
   // block changed or added in new_text (npos for none).
   std::optional<Finding> OtherAreaChange(std::string_view new_text, size_t changed_old,
                                          size_t changed_new) const;
+  // The problem of an add whose block_text, appended on line line, would
+  // read as more than the one new area.
+  std::optional<Finding> NewBlockChange(std::string_view block_text, long line) const;
 };
 
 }  // namespace varnock

@@ -34,9 +34,10 @@ void CtrlZSearch::Feed(std::string_view bytes) {
 }
 
 AppendPoint CtrlZSearch::Result() const {
-  if (!ctrl_z_) return {seen_, 0};
-  if (text_after_) return {seen_, line_};
-  return {*ctrl_z_, 0};
+  // Without a Ctrl-Z every line was counted; with one, those before it.
+  if (!ctrl_z_) return {seen_, 0, line_};
+  if (text_after_) return {seen_, line_, line_};
+  return {*ctrl_z_, 0, line_};
 }
 
 LineEnd DetectLineEnd(std::string_view head, LineEnd fallback) {

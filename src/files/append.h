@@ -51,6 +51,8 @@ struct AppendPoint {
   // The line (counted by LF, from 1) of a first Ctrl-Z with text after it,
   // which Maximus 2 stops reading at; 0 when there is none.
   long ctrl_z_line = 0;
+  // The line (counted by LF, from 1) offset is on.
+  long line = 1;
 };
 
 constexpr char kCtrlZ = 0x1A;

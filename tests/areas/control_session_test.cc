@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "base/fatal_error.h"
 #include "support/area_entries.h"
 #include "support/config_values.h"
+#include "support/largest_allocation.h"
 #include "support/temp_dir.h"
 
 namespace varnock {
@@ -135,6 +137,34 @@ TEST_F(AreaAppendTest, TheNameIsLookedForAgainInTheLockedFile) {
       EXPECT_EQ(ReadBytes(path_), before);
     }
   }
+}
+
+// An add reads the file as it streams past: a big file, here mostly a hole
+// of a sparse file, is never held whole, and its areas are still found.
+TEST_F(AreaAppendTest, AnAddHoldsNoCopyOfABigFile) {
+  const std::string kTail = "\r\nArea more\r\nEnd Area\r\n";
+  WriteBytes(path_, "Area files\r\nEnd Area\r\n");
+  constexpr off_t kSize = 64 << 20;
+  fs::resize_file(path_, kSize);
+  {
+    std::ofstream tail(path_, std::ios::binary | std::ios::in | std::ios::out);
+    tail.seekp(kSize);
+    tail << kTail;
+  }
+  AppendOutcome outcome;
+  size_t largest = 0;
+  {
+    const LargestAllocation allocation;
+    AreaEntry taken = kArea;
+    taken[kNameKeyword] = "more";
+    outcome = AppendArea(taken, config_, Accepting(false));
+    largest = allocation.bytes();
+  }
+  EXPECT_EQ(outcome.problems, std::vector{NameTakenFinding(4)});
+  EXPECT_LT(largest, size_t{1} << 20);
+  const AppendOutcome added = AppendArea(kArea, config_, Accepting(true));
+  EXPECT_EQ(added.problems, std::vector<Finding>{});
+  EXPECT_EQ(fs::file_size(path_), kSize + kTail.size() + added.text.size());
 }
 
 TEST_F(AreaAppendTest, ANewNameInAMissingFileMakesTheFile) {
