@@ -100,15 +100,31 @@ std::string MapPath(std::string_view path, PathCache* cache) {
   } else if (!path.empty() && IsSeparator(path[0])) {
     mapped.assign(1, '/');
   }
+  const std::vector<std::string_view> components = SplitComponents(path);
+  const bool trailing = !path.empty() && IsSeparator(path.back());
+  // A path whose every component is there as written maps to itself, its
+  // separators made single '/': one lstat tells, where the walk below makes
+  // one a component. A cache answers from what it remembers instead.
+  if (cache == nullptr && !components.empty() && path.find('\0') == std::string_view::npos) {
+    std::string written = mapped;
+    for (const std::string_view component : components) {
+      if (!written.empty() && written.back() != '/') written += '/';
+      written += component;
+    }
+    if (EntryExists(written)) {
+      if (trailing && written.back() != '/') written += '/';
+      return written;
+    }
+  }
   bool exists = true;
-  for (std::string_view component : SplitComponents(path)) {
+  for (std::string_view component : components) {
     if (exists) exists = AppendExisting(mapped, component, cache);
     if (!exists) {
       if (!mapped.empty() && mapped.back() != '/') mapped += '/';
       mapped += component;
     }
   }
-  if (!path.empty() && IsSeparator(path.back()) && !mapped.empty() && mapped.back() != '/') {
+  if (trailing && !mapped.empty() && mapped.back() != '/') {
     mapped += '/';
   }
   return mapped;
