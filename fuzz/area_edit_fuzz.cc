@@ -20,6 +20,7 @@
 // as the keyword keeps them; a Path as its format stores it; a Style not
 // judged, its meaning being the words it adds up with).
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -262,12 +263,18 @@ void CheckRemove(const Edit& edit, const std::vector<ScannedBlock>& blocks, size
   }
 }
 
-// The control file a session reads, in a directory of its own.
+// The control file a session reads, in a directory of its own that goes
+// at exit.
 std::string SessionFile(varnock::AreaKind kind) {
   static const std::string directory = [] {
-    static char name[] = "/tmp/varnock-fuzz-XXXXXX";
-    if (mkdtemp(name) == nullptr) std::abort();
-    return std::string(name);
+    static const std::string name = varnock::fuzz::NewScratchDirectory();
+    if (name.empty()) std::abort();
+    std::atexit([] {
+      std::remove((name + "/FILEAREA.CTL").c_str());
+      std::remove((name + "/MSGAREA.CTL").c_str());
+      rmdir(name.c_str());
+    });
+    return name;
   }();
   return directory + (kind == varnock::AreaKind::kMessage ? "/MSGAREA.CTL" : "/FILEAREA.CTL");
 }
@@ -310,8 +317,9 @@ std::string StoredMessageText(const varnock::KeywordRow& row, std::string_view v
 }
 
 // The set of the typed values through a session over the file, as the
-// command plans it.
-void CheckPlannedSet(const Edit& edit, const std::string& name) {
+// command plans it; blocks: the file's blocks as edit.Options() reads them.
+void CheckPlannedSet(const Edit& edit, const std::string& name,
+                     const std::vector<ScannedBlock>& blocks_read) {
   AreaChanges changes;
   bool any = false;
   for (KeywordId id = 0; id < edit.set_keywords; ++id) {
@@ -338,9 +346,17 @@ void CheckPlannedSet(const Edit& edit, const std::string& name) {
   if (other_changed) return;
 
   // The old and the new text read by the scanner itself, apart from the
-  // session.
-  const std::vector<ScannedBlock> blocks =
-      varnock::ScanBlocks(session.text(), edit.SessionOptions());
+  // session. The session reads the file as written; where it reads it as
+  // the edits do, their blocks are these.
+  Check(session.text() == edit.file);
+  const varnock::ScanOptions read = edit.Options();
+  const varnock::ScanOptions session_read = edit.SessionOptions();
+  const bool same_options = read.dialect == session_read.dialect &&
+                            read.kind == session_read.kind &&
+                            read.block_lines == session_read.block_lines;
+  std::vector<ScannedBlock> own_blocks;
+  if (!same_options) own_blocks = varnock::ScanBlocks(session.text(), edit.SessionOptions());
+  const std::vector<ScannedBlock>& blocks = same_options ? blocks_read : own_blocks;
   const std::vector<ScannedBlock> after = varnock::ScanBlocks(plan.new_text, edit.SessionOptions());
   const auto at = std::find_if(blocks.begin(), blocks.end(), [&](const ScannedBlock& block) {
     return block.header_line == plan.block->header_line;
@@ -405,7 +421,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ScannedBlock& chosen = blocks[edit.block % blocks.size()];
   std::string name = edit.full_name ? chosen.FullName() : chosen.name;
   if (edit.upper_case) name = Upper(name);
-  if (!edit.remove) CheckPlannedSet(edit, name);
+  if (!edit.remove) CheckPlannedSet(edit, name, blocks);
   const varnock::EditTarget target = varnock::FindEditTarget(
       blocks, name, edit.remove ? varnock::EditKind::kRemove : varnock::EditKind::kSet);
   if (target.block == nullptr) {

@@ -61,21 +61,19 @@ void WriteFile(const std::string& path, std::string_view text) {
 // MAXDIR: a directory of its own with the control files and ACCESS.CTL.
 std::string MaxDirectory() {
   static const std::string path = [] {
-    static char name[] = "/tmp/varnock-fuzz-XXXXXX";
-    if (mkdtemp(name) == nullptr) std::abort();
-    static const std::string files[] = {std::string(name) + "/FILEAREA.CTL",
-                                        std::string(name) + "/FILEAREA3.CTL",
-                                        std::string(name) + "/MSGAREA.CTL",
-                                        std::string(name) + "/ACCESS.CTL"};
+    static const std::string name = varnock::fuzz::NewScratchDirectory();
+    if (name.empty()) std::abort();
+    static const std::string files[] = {name + "/FILEAREA.CTL", name + "/FILEAREA3.CTL",
+                                        name + "/MSGAREA.CTL", name + "/ACCESS.CTL"};
     WriteFile(files[0], kControlFile2);
     WriteFile(files[1], kControlFile3);
     WriteFile(files[2], kMessageFile);
     WriteFile(files[3], kAccessFile);
     std::atexit([] {
       for (const std::string& file : files) std::remove(file.c_str());
-      rmdir(name);
+      rmdir(name.c_str());
     });
-    return std::string(name) + "/";
+    return name + "/";
   }();
   return path;
 }
