@@ -257,6 +257,9 @@ void CheckRemove(const Edit& edit, const std::vector<ScannedBlock>& blocks, size
   if (!AllClosed(blocks) || removed.find('\x1a') != std::string_view::npos) return;
   if (index == 0 && blocks.size() > 1 && blocks[1].dialect != block.dialect) return;
   const std::vector<ScannedBlock> after = varnock::ScanBlocks(new_text, edit.Options());
+  // So does one that a Ctrl-Z hid from Maximus 2, once it is the first
+  // header left.
+  if (index == 0 && !after.empty() && after.front().dialect != block.dialect) return;
   Check(after.size() + 1 == blocks.size());
   for (size_t i = 0; i < after.size(); ++i) {
     Check(Texts(after[i]) == Texts(blocks[i < index ? i : i + 1]));
