@@ -196,24 +196,22 @@ class Keys {
 };
 
 // Keys from the input; checks the screen against the line model at every
-// key wait.
-class FuzzBackend : public varnock::Backend {
+// key wait. A class of its own, not the backend: UndefinedBehaviorSanitizer
+// checks the dynamic type at every member access of a polymorphic object,
+// which at every key cost more than the checks themselves.
+class LineCheck {
  public:
-  explicit FuzzBackend(Keys keys) : keys_(keys) {}
+  explicit LineCheck(Keys keys) : keys_(keys) {}
 
-  void Attach(const Screen& screen) override { screen_ = &screen; }
-  void Flush() override {}
-  KeyValue PollKey() override { return keys_.Next(); }
-  KeyValue WaitKey() override;
-  void DiscardKeys() override { keys_.clear(); }
-  void Sleep(long) override {}
-  void ShowCursor(bool visible, bool insert_mode) override {
+  void Attach(const Screen& screen) { screen_ = &screen; }
+  KeyValue PollKey() { return keys_.Next(); }
+  KeyValue WaitKey();
+  void DiscardKeys() { keys_.clear(); }
+  void ShowCursor(bool visible, bool insert_mode) {
     cursor_visible_ = visible;
     cursor_insert_ = insert_mode;
   }
-  bool Interactive() const override { return false; }
-  void ReportPause() override {}
-  void OnBell() override { ++bells_; }
+  void OnBell() { ++bells_; }
 
   // After the line input ended one way or the other.
   void CheckReturned(const std::string& answer) const;
@@ -238,7 +236,7 @@ class FuzzBackend : public varnock::Backend {
   int bells_ = 0;
 };
 
-KeyValue FuzzBackend::WaitKey() {
+KeyValue LineCheck::WaitKey() {
   CheckWait();
   if (keys_.empty()) {
     ended_ = true;
@@ -249,7 +247,7 @@ KeyValue FuzzBackend::WaitKey() {
   return key;
 }
 
-void FuzzBackend::CheckWait() const {
+void LineCheck::CheckWait() const {
   Check(!answer_ && !broke_ && !ended_);
   const Screen& screen = *screen_;
   CheckScreen(screen);
@@ -268,7 +266,7 @@ void FuzzBackend::CheckWait() const {
   }
 }
 
-void FuzzBackend::Take(const KeyValue& key) {
+void LineCheck::Take(const KeyValue& key) {
   fresh_ = false;
   switch (model_.Apply(key)) {
     case Event::kEdit:
@@ -287,7 +285,7 @@ void FuzzBackend::Take(const KeyValue& key) {
   }
 }
 
-void FuzzBackend::CheckReturned(const std::string& answer) const {
+void LineCheck::CheckReturned(const std::string& answer) const {
   CheckScreen(*screen_);
   Check(answer_.has_value() && !cursor_visible_);
   Check(answer == answer_->text && answer.size() <= kMaxLine);
@@ -303,7 +301,7 @@ void FuzzBackend::CheckReturned(const std::string& answer) const {
   Check(bells_ == model_.bells());
 }
 
-void FuzzBackend::CheckBreak() const {
+void LineCheck::CheckBreak() const {
   const Screen& screen = *screen_;
   CheckScreen(screen);
   Check(broke_ && keys_.empty() && !cursor_visible_);
@@ -311,10 +309,32 @@ void FuzzBackend::CheckBreak() const {
   CheckCellsBefore(screen, end, model_.line() + "*Break*");
 }
 
-void FuzzBackend::CheckPastEnd() const {
+void LineCheck::CheckPastEnd() const {
   CheckScreen(*screen_);
   Check(ended_ && keys_.empty() && !cursor_visible_);
 }
+
+// The backend the console drives: each call goes to the check.
+class FuzzBackend : public varnock::Backend {
+ public:
+  explicit FuzzBackend(LineCheck& check) : check_(check) {}
+
+  void Attach(const Screen& screen) override { check_.Attach(screen); }
+  void Flush() override {}
+  KeyValue PollKey() override { return check_.PollKey(); }
+  KeyValue WaitKey() override { return check_.WaitKey(); }
+  void DiscardKeys() override { check_.DiscardKeys(); }
+  void Sleep(long) override {}
+  void ShowCursor(bool visible, bool insert_mode) override {
+    check_.ShowCursor(visible, insert_mode);
+  }
+  bool Interactive() const override { return false; }
+  void ReportPause() override {}
+  void OnBell() override { check_.OnBell(); }
+
+ private:
+  LineCheck& check_;
+};
 
 // Puts the cursor anywhere on rows 1 to 24 and columns 1 to 81 by printing.
 void PlaceCursor(varnock::Console& console, uint8_t rows, uint8_t columns) {
@@ -326,18 +346,19 @@ void PlaceCursor(varnock::Console& console, uint8_t rows, uint8_t columns) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  FuzzBackend backend(Keys(data + 2, size - 2));
+  LineCheck check(Keys(data + 2, size - 2));
+  FuzzBackend backend(check);
   varnock::Console console(backend);
   PlaceCursor(console, data[0], data[1]);
   try {
     const std::string answer = console.InputLine();
-    backend.CheckReturned(answer);
+    check.CheckReturned(answer);
   } catch (const varnock::ProgramExit& exit) {
     Check(exit.status == 0);
-    backend.CheckBreak();
+    check.CheckBreak();
   } catch (const varnock::FatalError& error) {
     Check(error.number() == varnock::error::kInputPastEnd);
-    backend.CheckPastEnd();
+    check.CheckPastEnd();
   }
   return 0;
 }
