@@ -100,6 +100,19 @@ TEST_F(PathMapTest, RelativePathStartsAtTheCurrentDirectory) {
   EXPECT_EQ(missing, "NEW.CTL");
 }
 
+// More entries than one read of a directory returns: the match is looked
+// for among all of them, and the first in byte order wins wherever it is.
+TEST_F(PathMapTest, FindsTheMatchAmongManyEntries) {
+  fs::create_directories(dir_.Path("many"));
+  const std::string filler(60, 'f');
+  for (int i = 0; i < 400; ++i) dir_.Write("many/" + filler + std::to_string(i), "");
+  for (const char* name : {"tARGET", "Target", "taRGET"})
+    dir_.Write("many/" + std::string(name), "");
+  EXPECT_EQ(MapPath(dir_.Path("many/TARGET")), dir_.Path("many/Target"));
+  EXPECT_EQ(MapPath(dir_.Path("MANY/") + filler + "399"), dir_.Path("many/") + filler + "399");
+  EXPECT_EQ(MapPath(dir_.Path("many/TARGETS")), dir_.Path("many/TARGETS"));
+}
+
 TEST_F(PathMapTest, UnreadableDirectoryGivesNoMatch) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   ASSERT_EQ(chmod(dir_.Path("max").c_str(), 0311), 0);
