@@ -168,9 +168,18 @@ VARNOCK_UNTRACED void CheckCellsBefore(const Screen& screen, int end, std::strin
   Check(same);
 }
 
-void CheckScreen(const Screen& screen) {
+void CheckCursor(const Screen& screen) {
   Check(screen.row() >= 1 && screen.row() <= kTextRows);
   Check(screen.column() >= 1 && screen.column() <= kColumns + 1);
+}
+
+// At the end: the cursor, and row 25 blank. Nothing the line input puts on
+// the screen clears a row outside the text area (no form feed, and a
+// scroll moves rows 1 to 24 only), so whatever reached row 25 at any key
+// is still there at the end, where one look costs less than one at every
+// key wait.
+void CheckEndScreen(const Screen& screen) {
+  CheckCursor(screen);
   varnock::fuzz::CheckBottomRowBlank(screen);
 }
 
@@ -250,7 +259,7 @@ KeyValue LineCheck::WaitKey() {
 void LineCheck::CheckWait() const {
   Check(!answer_ && !broke_ && !ended_);
   const Screen& screen = *screen_;
-  CheckScreen(screen);
+  CheckCursor(screen);
   Check(cursor_visible_ && cursor_insert_ == model_.insert());
   Check(bells_ == model_.bells());
   const int cursor = Linear(screen.row(), screen.column());
@@ -286,7 +295,7 @@ void LineCheck::Take(const KeyValue& key) {
 }
 
 void LineCheck::CheckReturned(const std::string& answer) const {
-  CheckScreen(*screen_);
+  CheckEndScreen(*screen_);
   Check(answer_.has_value() && !cursor_visible_);
   Check(answer == answer_->text && answer.size() <= kMaxLine);
   for (char ch : answer) Check(static_cast<uint8_t>(ch) >= ' ');
@@ -303,14 +312,14 @@ void LineCheck::CheckReturned(const std::string& answer) const {
 
 void LineCheck::CheckBreak() const {
   const Screen& screen = *screen_;
-  CheckScreen(screen);
+  CheckEndScreen(screen);
   Check(broke_ && keys_.empty() && !cursor_visible_);
   const int end = Linear(screen.row(), screen.column());
   CheckCellsBefore(screen, end, model_.line() + "*Break*");
 }
 
 void LineCheck::CheckPastEnd() const {
-  CheckScreen(*screen_);
+  CheckEndScreen(*screen_);
   Check(ended_ && keys_.empty() && !cursor_visible_);
 }
 
