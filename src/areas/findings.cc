@@ -171,9 +171,12 @@ constexpr Message kMessages[] = {
      "the messages stay in the old base {Q0}: Maximus does not move them"},
 };
 
-std::string Quoted(std::string_view word) {
+// Appends word in quotes, cut to kQuotedLength with "..." after it.
+void AppendQuoted(std::string& message, std::string_view word) {
   const bool cut = word.size() > kQuotedLength;
-  return "'" + std::string(word.substr(0, kQuotedLength)) + (cut ? "...'" : "'");
+  message += '\'';
+  message += word.substr(0, kQuotedLength);
+  message += cut ? "...'" : "'";
 }
 
 // What a missing, empty or blank line, or kept blanks, mean for the
@@ -220,15 +223,16 @@ std::string_view Template(FindingCode code) {
   return at < kTemplates.size() ? kTemplates[at] : std::string_view();
 }
 
-std::string Value(const Finding& finding, size_t index) {
-  return index < finding.values.size() ? finding.values[index] : std::string();
+std::string_view Value(const Finding& finding, size_t index) {
+  return index < finding.values.size() ? std::string_view(finding.values[index])
+                                       : std::string_view();
 }
 
 // The lines after a stop that are never read, as a count in text says them.
-std::string Unread(const std::string& count) {
+std::string Unread(std::string_view count) {
   if (count.empty() || count == "0") return "the rest of this line is never read";
   if (count == "1") return "the line after it is never read";
-  return "the " + count + " lines after it are never read";
+  return "the " + std::string(count) + " lines after it are never read";
 }
 
 }  // namespace
@@ -238,6 +242,11 @@ std::string MessageOf(const Finding& finding) {
   const KeywordRow& row = finding.keyword < kind.size() ? kind[finding.keyword] : kind.header();
   std::string_view text = Template(finding.code);
   std::string message;
+  // Room for the text with its values and a few words of fields, so that
+  // the message grows once.
+  size_t room = text.size() + 32;
+  for (const std::string& value : finding.values) room += value.size();
+  message.reserve(room);
   // The text between the fields goes in a run at a time. A '{' that no '}'
   // follows is text, and so is everything after it.
   for (;;) {
@@ -280,7 +289,7 @@ std::string MessageOf(const Finding& finding) {
           break;
       }
     } else if (name == "Q0" || name == "Q1") {
-      message += Quoted(Value(finding, name[1] - '0'));
+      AppendQuoted(message, Value(finding, name[1] - '0'));
     } else if (name == "U0") {
       message += Unread(Value(finding, 0));
     }
