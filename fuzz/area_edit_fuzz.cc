@@ -1,7 +1,8 @@
 // The change and the removal of one area on any control file, of file
 // areas or of message areas: the input is three bytes that choose the edit
 // (set or remove, which values, which block, by which name, which dialect,
-// which kind of area), the values the commands set parted by NUL bytes
+// which kind of area, whether the session is opened for that name as the
+// set command opens it), the values the commands set parted by NUL bytes
 // (five of a file area, nine of a message area), then the file.
 // A change leaves every byte outside its splices as it was, and the file
 // scanned again (where no line the change makes is longer than Maximus
@@ -19,9 +20,12 @@
 // keeps of it: no blanks before it, up to a comment sign, trailing blanks
 // as the keyword keeps them; a Path as its format stores it; a Style not
 // judged, its meaning being the words it adds up with).
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +72,7 @@ struct Edit {
   size_t block = 0;
   bool full_name = false;
   bool upper_case = false;
+  bool session_named = false;            // the session opened for the name
   Dialect dialect = Dialect::kMaximus3;  // the session's
   varnock::AreaKind area_kind = varnock::AreaKind::kFile;
   KeywordId set_keywords = kFileSetKeywords;
@@ -113,6 +118,7 @@ Edit Parse(std::string_view data) {
   edit.block = static_cast<unsigned char>(data[1]);
   edit.full_name = (flags & 1) != 0;
   edit.upper_case = (flags & 2) != 0;
+  edit.session_named = (flags & 64) != 0;
   if ((flags & 8) != 0) {
     edit.area_kind = varnock::AreaKind::kMessage;
     edit.set_keywords = kMessageSetKeywords;
@@ -140,6 +146,20 @@ std::vector<std::vector<std::string>> Texts(const ScannedBlock& block) {
     for (const BlockValue& line : block.LinesOf(id)) texts.back().push_back(line.text);
   }
   return texts;
+}
+
+// Whether Texts(a) == Texts(b), without making either.
+bool SameTexts(const ScannedBlock& a, const ScannedBlock& b) {
+  if (a.kind().size() != b.kind().size() || a.FullName() != b.FullName()) return false;
+  for (KeywordId id = 1; id < a.kind().size(); ++id) {
+    const std::vector<BlockValue>& a_lines = a.LinesOf(id);
+    const std::vector<BlockValue>& b_lines = b.LinesOf(id);
+    if (!std::equal(a_lines.begin(), a_lines.end(), b_lines.begin(), b_lines.end(),
+                    [](const BlockValue& x, const BlockValue& y) { return x.text == y.text; })) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // text without the blanks and tabs at its end.
@@ -204,7 +224,7 @@ void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t 
   const std::vector<ScannedBlock> after = varnock::ScanBlocks(new_text, edit.Options());
   Check(after.size() == blocks.size());
   for (size_t i = 0; i < blocks.size(); ++i) {
-    if (i != index) Check(Texts(after[i]) == Texts(blocks[i]));
+    if (i != index) Check(SameTexts(after[i], blocks[i]));
   }
   std::vector<std::vector<std::string>> wanted = Texts(block);
   const ScannedBlock& changed = after[index];
@@ -258,27 +278,42 @@ void CheckRemove(const Edit& edit, const std::vector<ScannedBlock>& blocks, size
   if (!AllClosed(blocks) || removed.find('\x1a') != std::string_view::npos) return;
   if (index == 0 && blocks.size() > 1 && blocks[1].dialect != block.dialect) return;
   const std::vector<ScannedBlock> after = varnock::ScanBlocks(new_text, edit.Options());
+  // So does one that a Ctrl-Z hid from Maximus 2, once it is the first
+  // header left.
+  if (index == 0 && !after.empty() && after.front().dialect != block.dialect) return;
   Check(after.size() + 1 == blocks.size());
   for (size_t i = 0; i < after.size(); ++i) {
-    Check(Texts(after[i]) == Texts(blocks[i < index ? i : i + 1]));
+    Check(SameTexts(after[i], blocks[i < index ? i : i + 1]));
   }
 }
 
-// The control file a session reads, in a directory of its own.
+// The control file a session reads, in a directory of its own that goes
+// at exit.
 std::string SessionFile(varnock::AreaKind kind) {
   static const std::string directory = [] {
-    static char name[] = "/tmp/varnock-fuzz-XXXXXX";
-    if (mkdtemp(name) == nullptr) std::abort();
-    return std::string(name);
+    static const std::string name = varnock::fuzz::NewScratchDirectory();
+    if (name.empty()) std::abort();
+    std::atexit([] {
+      std::remove((name + "/FILEAREA.CTL").c_str());
+      std::remove((name + "/MSGAREA.CTL").c_str());
+      rmdir(name.c_str());
+    });
+    return name;
   }();
   return directory + (kind == varnock::AreaKind::kMessage ? "/MSGAREA.CTL" : "/FILEAREA.CTL");
 }
 
+// Without stdio, whose buffer would be one more allocation a run.
 void WriteFile(const std::string& path, std::string_view text) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) std::abort();
-  if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) std::abort();
-  if (std::fclose(file) != 0) std::abort();
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) std::abort();
+  while (!text.empty()) {
+    const ssize_t written = write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) std::abort();
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+  if (close(fd) != 0) std::abort();
 }
 
 // An area's bytes after an edit of another one: as they were, or with the
@@ -312,8 +347,9 @@ std::string StoredMessageText(const varnock::KeywordRow& row, std::string_view v
 }
 
 // The set of the typed values through a session over the file, as the
-// command plans it.
-void CheckPlannedSet(const Edit& edit, const std::string& name) {
+// command plans it; blocks: the file's blocks as edit.Options() reads them.
+void CheckPlannedSet(const Edit& edit, const std::string& name,
+                     const std::vector<ScannedBlock>& blocks_read) {
   AreaChanges changes;
   bool any = false;
   for (KeywordId id = 0; id < edit.set_keywords; ++id) {
@@ -327,7 +363,8 @@ void CheckPlannedSet(const Edit& edit, const std::string& name) {
   control.kind = edit.area_kind;
   control.dialect = edit.message() ? Dialect::kMaximus3 : edit.dialect;
   WriteFile(control.path, edit.file);
-  const varnock::ControlSession session(control, varnock::LockedFile::Create::kNever);
+  const varnock::ControlSession session(control, varnock::LockedFile::Create::kNever,
+                                        edit.session_named ? std::string_view(name) : "");
   const varnock::EditPlan plan = session.PlanSet(name, changes);
   if (plan.block == nullptr) {
     Check(!plan.refusal.empty());
@@ -340,9 +377,17 @@ void CheckPlannedSet(const Edit& edit, const std::string& name) {
   if (other_changed) return;
 
   // The old and the new text read by the scanner itself, apart from the
-  // session.
-  const std::vector<ScannedBlock> blocks =
-      varnock::ScanBlocks(session.text(), edit.SessionOptions());
+  // session. The session reads the file as written; where it reads it as
+  // the edits do, their blocks are these.
+  Check(session.text() == edit.file);
+  const varnock::ScanOptions read = edit.Options();
+  const varnock::ScanOptions session_read = edit.SessionOptions();
+  const bool same_options = read.dialect == session_read.dialect &&
+                            read.kind == session_read.kind &&
+                            read.block_lines == session_read.block_lines;
+  std::vector<ScannedBlock> own_blocks;
+  if (!same_options) own_blocks = varnock::ScanBlocks(session.text(), edit.SessionOptions());
+  const std::vector<ScannedBlock>& blocks = same_options ? blocks_read : own_blocks;
   const std::vector<ScannedBlock> after = varnock::ScanBlocks(plan.new_text, edit.SessionOptions());
   const auto at = std::find_if(blocks.begin(), blocks.end(), [&](const ScannedBlock& block) {
     return block.header_line == plan.block->header_line;
@@ -407,7 +452,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ScannedBlock& chosen = blocks[edit.block % blocks.size()];
   std::string name = edit.full_name ? chosen.FullName() : chosen.name;
   if (edit.upper_case) name = Upper(name);
-  if (!edit.remove) CheckPlannedSet(edit, name);
+  if (!edit.remove) CheckPlannedSet(edit, name, blocks);
   const varnock::EditTarget target = varnock::FindEditTarget(
       blocks, name, edit.remove ? varnock::EditKind::kRemove : varnock::EditKind::kSet);
   if (target.block == nullptr) {

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -61,21 +62,19 @@ void WriteFile(const std::string& path, std::string_view text) {
 // MAXDIR: a directory of its own with the control files and ACCESS.CTL.
 std::string MaxDirectory() {
   static const std::string path = [] {
-    static char name[] = "/tmp/varnock-fuzz-XXXXXX";
-    if (mkdtemp(name) == nullptr) std::abort();
-    static const std::string files[] = {std::string(name) + "/FILEAREA.CTL",
-                                        std::string(name) + "/FILEAREA3.CTL",
-                                        std::string(name) + "/MSGAREA.CTL",
-                                        std::string(name) + "/ACCESS.CTL"};
+    static const std::string name = varnock::fuzz::NewScratchDirectory();
+    if (name.empty()) std::abort();
+    static const std::string files[] = {name + "/FILEAREA.CTL", name + "/FILEAREA3.CTL",
+                                        name + "/MSGAREA.CTL", name + "/ACCESS.CTL"};
     WriteFile(files[0], kControlFile2);
     WriteFile(files[1], kControlFile3);
     WriteFile(files[2], kMessageFile);
     WriteFile(files[3], kAccessFile);
     std::atexit([] {
       for (const std::string& file : files) std::remove(file.c_str());
-      rmdir(name);
+      rmdir(name.c_str());
     });
-    return std::string(name) + "/";
+    return name + "/";
   }();
   return path;
 }
@@ -196,8 +195,10 @@ bool ReadAsTyped(const varnock::KeywordRow& row, bool maximus3, std::string_view
       return !value.empty() && !trailing && !(maximus3 && AsWrittenWithDrive(value));
     case Takes::kFile:
       return !trailing;
-    case Takes::kStyle:
-      return StyleOf(value).known && !(StyleOf(value).msg && StyleOf(value).audit_or_attach);
+    case Takes::kStyle: {
+      const Style style = StyleOf(value);
+      return style.known && !(style.msg && style.audit_or_attach);
+    }
     case Takes::kMessagePath:
       return std::any_of(value.begin(), value.end(), IsAlnum) && !trailing &&
              !AsWrittenWithDrive(value) && !(msg ? Has(value, "\\") : value.ends_with("//"));
@@ -307,11 +308,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<std::string> known_3 = {"Guest", "member", "Sysop"};
   const std::vector<std::string>& known = maximus3 ? known_3 : known_2;
   const bool msg = messages && StyleOf(entry.ValueOr(varnock::MessageRows().style)).msg;
+  // The keywords with a problem, from one pass over the findings.
+  std::bitset<256> problems;
+  for (const Finding& f : findings) {
+    if (!f.warning()) problems.set(f.keyword);
+  }
   for (KeywordId id = 0; id < kind.size(); ++id) {
-    const bool problem = std::any_of(findings.begin(), findings.end(), [&](const Finding& f) {
-      return f.keyword == id && !f.warning();
-    });
-    Check(problem == (entry[id] && !ReadAsTyped(kind[id], maximus3, *entry[id], msg)));
+    Check(problems.test(id) == (entry[id] && !ReadAsTyped(kind[id], maximus3, *entry[id], msg)));
   }
   if (messages && soft) CheckMessageWarnings(entry, findings);
   for (const Finding& finding : findings) {
@@ -326,9 +329,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           finding.code == FindingCode::kNameTaken);
     const std::string message = varnock::MessageOf(finding);
     const varnock::KeywordRow& row = kind[finding.keyword];
-    Check(message.starts_with(std::string(row.field) + " ") ||
-          message.starts_with(std::string(row.word) + " ") ||
-          finding.code == FindingCode::kEchoWithoutTag);
+    const auto begins = [&](std::string_view word) {
+      return message.starts_with(word) && message.size() > word.size() &&
+             message[word.size()] == ' ';
+    };
+    Check(begins(row.field) || begins(row.word) || finding.code == FindingCode::kEchoWithoutTag);
     // A problem says what is wrong, then what Maximus makes of it.
     Check(finding.warning() || message.find(": ") != std::string::npos);
     if (!finding.warning()) continue;

@@ -2,9 +2,12 @@
 #ifndef VARNOCK_FUZZ_CHECK_H_
 #define VARNOCK_FUZZ_CHECK_H_
 
+#include <stdlib.h>
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "console/screen.h"
@@ -33,6 +36,18 @@ inline constexpr std::array<Cell, kColumns> kBlankRow{};
 // Row 25 never takes output: it stays as a clear leaves it.
 inline void CheckBottomRowBlank(const Screen& screen) {
   Check(SameRow(&screen.at(kRows, 1), kBlankRow.data()));
+}
+
+// A new directory for the files a target has the program read: in /dev/shm
+// when it can be made there, so that writing a file an input costs no disk
+// work (on ext4 a truncated file is flushed when it is closed), else in /tmp.
+// Empty when neither takes one.
+inline std::string NewScratchDirectory() {
+  for (const char* base : {"/dev/shm", "/tmp"}) {
+    std::string name = std::string(base) + "/varnock-fuzz-XXXXXX";
+    if (mkdtemp(name.data()) != nullptr) return name;
+  }
+  return {};
 }
 
 }  // namespace varnock::fuzz

@@ -48,10 +48,10 @@ using Findings = std::vector<Finding>;
 // directories find nothing there, and find it fast.
 std::string EmptyDirectory() {
   static const std::string path = [] {
-    static char name[] = "/tmp/varnock-fuzz-XXXXXX";
-    if (mkdtemp(name) == nullptr) return std::string("/varnock-fuzz-none/");
-    std::atexit([] { rmdir(name); });
-    return std::string(name) + "/";
+    static const std::string name = varnock::fuzz::NewScratchDirectory();
+    if (name.empty()) return std::string("/varnock-fuzz-none/");
+    std::atexit([] { rmdir(name.c_str()); });
+    return name + "/";
   }();
   return path;
 }

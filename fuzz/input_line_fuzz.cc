@@ -168,9 +168,18 @@ VARNOCK_UNTRACED void CheckCellsBefore(const Screen& screen, int end, std::strin
   Check(same);
 }
 
-void CheckScreen(const Screen& screen) {
+void CheckCursor(const Screen& screen) {
   Check(screen.row() >= 1 && screen.row() <= kTextRows);
   Check(screen.column() >= 1 && screen.column() <= kColumns + 1);
+}
+
+// At the end: the cursor, and row 25 blank. Nothing the line input puts on
+// the screen clears a row outside the text area (no form feed, and a
+// scroll moves rows 1 to 24 only), so whatever reached row 25 at any key
+// is still there at the end, where one look costs less than one at every
+// key wait.
+void CheckEndScreen(const Screen& screen) {
+  CheckCursor(screen);
   varnock::fuzz::CheckBottomRowBlank(screen);
 }
 
@@ -196,24 +205,22 @@ class Keys {
 };
 
 // Keys from the input; checks the screen against the line model at every
-// key wait.
-class FuzzBackend : public varnock::Backend {
+// key wait. A class of its own, not the backend: UndefinedBehaviorSanitizer
+// checks the dynamic type at every member access of a polymorphic object,
+// which at every key cost more than the checks themselves.
+class LineCheck {
  public:
-  explicit FuzzBackend(Keys keys) : keys_(keys) {}
+  explicit LineCheck(Keys keys) : keys_(keys) {}
 
-  void Attach(const Screen& screen) override { screen_ = &screen; }
-  void Flush() override {}
-  KeyValue PollKey() override { return keys_.Next(); }
-  KeyValue WaitKey() override;
-  void DiscardKeys() override { keys_.clear(); }
-  void Sleep(long) override {}
-  void ShowCursor(bool visible, bool insert_mode) override {
+  void Attach(const Screen& screen) { screen_ = &screen; }
+  KeyValue PollKey() { return keys_.Next(); }
+  KeyValue WaitKey();
+  void DiscardKeys() { keys_.clear(); }
+  void ShowCursor(bool visible, bool insert_mode) {
     cursor_visible_ = visible;
     cursor_insert_ = insert_mode;
   }
-  bool Interactive() const override { return false; }
-  void ReportPause() override {}
-  void OnBell() override { ++bells_; }
+  void OnBell() { ++bells_; }
 
   // After the line input ended one way or the other.
   void CheckReturned(const std::string& answer) const;
@@ -238,7 +245,7 @@ class FuzzBackend : public varnock::Backend {
   int bells_ = 0;
 };
 
-KeyValue FuzzBackend::WaitKey() {
+KeyValue LineCheck::WaitKey() {
   CheckWait();
   if (keys_.empty()) {
     ended_ = true;
@@ -249,10 +256,10 @@ KeyValue FuzzBackend::WaitKey() {
   return key;
 }
 
-void FuzzBackend::CheckWait() const {
+void LineCheck::CheckWait() const {
   Check(!answer_ && !broke_ && !ended_);
   const Screen& screen = *screen_;
-  CheckScreen(screen);
+  CheckCursor(screen);
   Check(cursor_visible_ && cursor_insert_ == model_.insert());
   Check(bells_ == model_.bells());
   const int cursor = Linear(screen.row(), screen.column());
@@ -268,7 +275,7 @@ void FuzzBackend::CheckWait() const {
   }
 }
 
-void FuzzBackend::Take(const KeyValue& key) {
+void LineCheck::Take(const KeyValue& key) {
   fresh_ = false;
   switch (model_.Apply(key)) {
     case Event::kEdit:
@@ -287,8 +294,8 @@ void FuzzBackend::Take(const KeyValue& key) {
   }
 }
 
-void FuzzBackend::CheckReturned(const std::string& answer) const {
-  CheckScreen(*screen_);
+void LineCheck::CheckReturned(const std::string& answer) const {
+  CheckEndScreen(*screen_);
   Check(answer_.has_value() && !cursor_visible_);
   Check(answer == answer_->text && answer.size() <= kMaxLine);
   for (char ch : answer) Check(static_cast<uint8_t>(ch) >= ' ');
@@ -303,18 +310,40 @@ void FuzzBackend::CheckReturned(const std::string& answer) const {
   Check(bells_ == model_.bells());
 }
 
-void FuzzBackend::CheckBreak() const {
+void LineCheck::CheckBreak() const {
   const Screen& screen = *screen_;
-  CheckScreen(screen);
+  CheckEndScreen(screen);
   Check(broke_ && keys_.empty() && !cursor_visible_);
   const int end = Linear(screen.row(), screen.column());
   CheckCellsBefore(screen, end, model_.line() + "*Break*");
 }
 
-void FuzzBackend::CheckPastEnd() const {
-  CheckScreen(*screen_);
+void LineCheck::CheckPastEnd() const {
+  CheckEndScreen(*screen_);
   Check(ended_ && keys_.empty() && !cursor_visible_);
 }
+
+// The backend the console drives: each call goes to the check.
+class FuzzBackend : public varnock::Backend {
+ public:
+  explicit FuzzBackend(LineCheck& check) : check_(check) {}
+
+  void Attach(const Screen& screen) override { check_.Attach(screen); }
+  void Flush() override {}
+  KeyValue PollKey() override { return check_.PollKey(); }
+  KeyValue WaitKey() override { return check_.WaitKey(); }
+  void DiscardKeys() override { check_.DiscardKeys(); }
+  void Sleep(long) override {}
+  void ShowCursor(bool visible, bool insert_mode) override {
+    check_.ShowCursor(visible, insert_mode);
+  }
+  bool Interactive() const override { return false; }
+  void ReportPause() override {}
+  void OnBell() override { check_.OnBell(); }
+
+ private:
+  LineCheck& check_;
+};
 
 // Puts the cursor anywhere on rows 1 to 24 and columns 1 to 81 by printing.
 void PlaceCursor(varnock::Console& console, uint8_t rows, uint8_t columns) {
@@ -326,18 +355,19 @@ void PlaceCursor(varnock::Console& console, uint8_t rows, uint8_t columns) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  FuzzBackend backend(Keys(data + 2, size - 2));
+  LineCheck check(Keys(data + 2, size - 2));
+  FuzzBackend backend(check);
   varnock::Console console(backend);
   PlaceCursor(console, data[0], data[1]);
   try {
     const std::string answer = console.InputLine();
-    backend.CheckReturned(answer);
+    check.CheckReturned(answer);
   } catch (const varnock::ProgramExit& exit) {
     Check(exit.status == 0);
-    backend.CheckBreak();
+    check.CheckBreak();
   } catch (const varnock::FatalError& error) {
     Check(error.number() == varnock::error::kInputPastEnd);
-    backend.CheckPastEnd();
+    check.CheckPastEnd();
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check.h"
@@ -27,6 +28,21 @@ Lines ReadAll(const std::string& text, size_t buffer_size) {
   }
   Check(!reader.ReadLine(line));
   return lines;
+}
+
+// Whether text read with buffers of buffer_size gives lines, each compared
+// as it comes rather than all kept for a comparison at the end.
+bool ReadsAs(const std::string& text, size_t buffer_size, const Lines& lines) {
+  varnock::LineReader reader = varnock::LineReader::FromString(text, buffer_size);
+  std::string line;
+  for (const std::string& expected : lines) {
+    if (reader.AtEnd()) return false;
+    Check(reader.ReadLine(line));
+    if (line != expected) return false;
+  }
+  if (!reader.AtEnd()) return false;
+  Check(!reader.ReadLine(line));
+  return true;
 }
 
 // The input before the first Ctrl-Z.
@@ -59,19 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // for any input up to its size, without a fresh 64 KiB each run.
   const Lines lines = ReadAll(input, size + 1);
 
+  static constexpr std::string_view kEnds("\r\n\0\x1a", 4);
   std::string joined;
   std::string written_back;
   for (const std::string& line : lines) {
-    Check(line.find_first_of(std::string("\r\n\0\x1a", 4)) == std::string::npos);
+    Check(line.find_first_of(kEnds) == std::string::npos);
     joined += line;
-    written_back += line + "\r\n";
+    written_back += line;
+    written_back += "\r\n";
   }
   const std::string text = BeforeCtrlZ(input);
   Check(joined == WithoutLineEndsAndNuls(text));
   Check(lines.size() == CountLines(text));
 
-  Check(ReadAll(input, 1) == lines);
-  Check(ReadAll(input, 3) == lines);
-  Check(ReadAll(written_back, 2) == lines);
+  Check(ReadsAs(input, 1, lines));
+  Check(ReadsAs(input, 3, lines));
+  Check(ReadsAs(written_back, 2, lines));
   return 0;
 }

@@ -38,11 +38,23 @@ std::string_view Bytes(std::string_view input, ByteRange range) {
   return input.substr(range.begin, range.size());
 }
 
-bool All(std::string_view text, bool (*test)(char)) {
-  return std::all_of(text.begin(), text.end(), test);
+// Whether every byte of text passes test, or none does: loops of the
+// untraced checks' own, where std::all_of would be a traced call a byte.
+VARNOCK_UNTRACED bool All(std::string_view text, bool (*test)(char)) {
+  for (const char c : text) {
+    if (!test(c)) return false;
+  }
+  return true;
 }
 
-void CheckEnd(std::string_view input, const ScannedLine& line) {
+VARNOCK_UNTRACED bool None(std::string_view text, bool (*test)(char)) {
+  for (const char c : text) {
+    if (test(c)) return false;
+  }
+  return true;
+}
+
+VARNOCK_UNTRACED void CheckEnd(std::string_view input, const ScannedLine& line) {
   const uint64_t end = line.bytes.end;
   switch (line.end) {
     case ScanEnd::kNone:
@@ -58,7 +70,7 @@ void CheckEnd(std::string_view input, const ScannedLine& line) {
   }
 }
 
-void CheckRanges(std::string_view input, const ScannedLine& line) {
+VARNOCK_UNTRACED void CheckRanges(std::string_view input, const ScannedLine& line) {
   const size_t piece = line.in_block ? varnock::kBlockPiece : varnock::kTopPiece;
   const ByteRange statement = {line.bytes.begin, line.read_end};
   Check(line.read_end <= line.bytes.begin + std::min<uint64_t>(line.length(), piece));
@@ -71,15 +83,15 @@ void CheckRanges(std::string_view input, const ScannedLine& line) {
   const std::string_view word = Bytes(input, line.word);
   const std::string_view value = Bytes(input, line.value);
   const std::string_view read = Bytes(input, statement);
-  Check(std::none_of(word.begin(), word.end(), IsBlank));
+  Check(None(word, IsBlank));
   Check(read.find('\0') == std::string_view::npos);
-  if (line.in_block) Check(std::none_of(read.begin(), read.end(), BeginsComment));
+  if (line.in_block) Check(None(read, BeginsComment));
   Check(value.empty() || (!IsBlank(value.front()) && !IsBlank(value.back())));
   Check(All(Bytes(input, {line.value.end, line.stored.end}), IsBlank));
   for (const ByteRange& arg : line.args) {
     Check(Within(arg, line.value) && !arg.empty());
     const std::string_view text = Bytes(input, arg);
-    Check(std::none_of(text.begin(), text.end(), IsBlank));
+    Check(None(text, IsBlank));
   }
   if (line.line_class == ScanClass::kEmpty) Check(word.empty());
   if (line.line_class == ScanClass::kComment && line.in_block) {
@@ -91,7 +103,10 @@ void CheckRanges(std::string_view input, const ScannedLine& line) {
   }
 }
 
-void CheckLines(std::string_view input, const std::vector<ScannedLine>& lines) {
+// Untraced, as what it calls: the checks walk every byte of every line, and
+// the coverage calls at each comparison cost more than the checks and tell
+// the fuzzer nothing of the scanner.
+VARNOCK_UNTRACED void CheckLines(std::string_view input, const std::vector<ScannedLine>& lines) {
   uint64_t at = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     const ScannedLine& line = lines[i];
@@ -191,6 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Scan(streamed, lines);
   CheckLines(input, lines);
   CheckBlocks(blocks, lines);
-  CheckWholeScan(input, options, lines, blocks);
+  // Reads of more than the input are those of the whole input at once: the
+  // same scan again would compare it with itself.
+  if (most <= size) CheckWholeScan(input, options, lines, blocks);
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "areas/findings.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 namespace varnock {
 namespace {
@@ -169,9 +171,12 @@ constexpr Message kMessages[] = {
      "the messages stay in the old base {Q0}: Maximus does not move them"},
 };
 
-std::string Quoted(std::string_view word) {
+// Appends word in quotes, cut to kQuotedLength with "..." after it.
+void AppendQuoted(std::string& message, std::string_view word) {
   const bool cut = word.size() > kQuotedLength;
-  return "'" + std::string(word.substr(0, kQuotedLength)) + (cut ? "...'" : "'");
+  message += '\'';
+  message += word.substr(0, kQuotedLength);
+  message += cut ? "...'" : "'";
 }
 
 // What a missing, empty or blank line, or kept blanks, mean for the
@@ -194,21 +199,40 @@ std::string_view Meaning(const Finding& finding, const KeywordRow& row) {
   return "";
 }
 
+// One more than the greatest code with a text.
+constexpr size_t kCodes = [] {
+  size_t codes = 0;
+  for (const Message& message : kMessages) {
+    codes = std::max(codes, static_cast<size_t>(message.code) + 1);
+  }
+  return codes;
+}();
+
+// The texts by code, looked up at once rather than searched for each
+// message; where the table held a code twice its first text counts.
+constexpr std::array<std::string_view, kCodes> kTemplates = [] {
+  std::array<std::string_view, kCodes> templates{};
+  for (size_t at = std::size(kMessages); at-- > 0;) {
+    templates[static_cast<size_t>(kMessages[at].code)] = kMessages[at].text;
+  }
+  return templates;
+}();
+
 std::string_view Template(FindingCode code) {
-  const auto* found = std::find_if(std::begin(kMessages), std::end(kMessages),
-                                   [code](const Message& message) { return message.code == code; });
-  return found == std::end(kMessages) ? std::string_view() : found->text;
+  const auto at = static_cast<size_t>(code);
+  return at < kTemplates.size() ? kTemplates[at] : std::string_view();
 }
 
-std::string Value(const Finding& finding, size_t index) {
-  return index < finding.values.size() ? finding.values[index] : std::string();
+std::string_view Value(const Finding& finding, size_t index) {
+  return index < finding.values.size() ? std::string_view(finding.values[index])
+                                       : std::string_view();
 }
 
 // The lines after a stop that are never read, as a count in text says them.
-std::string Unread(const std::string& count) {
+std::string Unread(std::string_view count) {
   if (count.empty() || count == "0") return "the rest of this line is never read";
   if (count == "1") return "the line after it is never read";
-  return "the " + count + " lines after it are never read";
+  return "the " + std::string(count) + " lines after it are never read";
 }
 
 }  // namespace
@@ -216,30 +240,60 @@ std::string Unread(const std::string& count) {
 std::string MessageOf(const Finding& finding) {
   const ControlKind& kind = KindOf(finding.area_kind, finding.dialect);
   const KeywordRow& row = finding.keyword < kind.size() ? kind[finding.keyword] : kind.header();
-  const std::string_view text = Template(finding.code);
+  std::string_view text = Template(finding.code);
   std::string message;
-  for (size_t at = 0; at < text.size(); ++at) {
-    const size_t close = text[at] == '{' ? text.find('}', at) : std::string_view::npos;
+  // Room for the text with its values and a few words of fields, so that
+  // the message grows once.
+  size_t room = text.size() + 32;
+  for (const std::string& value : finding.values) room += value.size();
+  message.reserve(room);
+  // The text between the fields goes in a run at a time. A '{' that no '}'
+  // follows is text, and so is everything after it.
+  for (;;) {
+    const size_t open = text.find('{');
+    const size_t close = open == std::string_view::npos ? open : text.find('}', open);
     if (close == std::string_view::npos) {
-      message += text[at];
-      continue;
+      message += text;
+      return message;
     }
-    const std::string_view name = text.substr(at + 1, close - at - 1);
-    at = close;
-    if (name == "F") message += row.field;
-    if (name == "K") message += row.word;
-    if (name == "H") message += kind.header().word;
-    if (name == "E") message += kind.end;
-    if (name == "B") message += kind.division_begin;
-    if (name == "D") message += kind.division_end;
-    if (name == "M") message += Meaning(finding, row);
-    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
-      message += Value(finding, static_cast<size_t>(name[0] - '0'));
+    message += text.substr(0, open);
+    const std::string_view name = text.substr(open + 1, close - open - 1);
+    text.remove_prefix(close + 1);
+    if (name.size() == 1) {
+      switch (name[0]) {
+        case 'F':
+          message += row.field;
+          break;
+        case 'K':
+          message += row.word;
+          break;
+        case 'H':
+          message += kind.header().word;
+          break;
+        case 'E':
+          message += kind.end;
+          break;
+        case 'B':
+          message += kind.division_begin;
+          break;
+        case 'D':
+          message += kind.division_end;
+          break;
+        case 'M':
+          message += Meaning(finding, row);
+          break;
+        default:
+          if (name[0] >= '0' && name[0] <= '9') {
+            message += Value(finding, static_cast<size_t>(name[0] - '0'));
+          }
+          break;
+      }
+    } else if (name == "Q0" || name == "Q1") {
+      AppendQuoted(message, Value(finding, name[1] - '0'));
+    } else if (name == "U0") {
+      message += Unread(Value(finding, 0));
     }
-    if (name == "Q0" || name == "Q1") message += Quoted(Value(finding, name[1] - '0'));
-    if (name == "U0") message += Unread(Value(finding, 0));
   }
-  return message;
 }
 
 bool HasProblem(const std::vector<Finding>& findings) {

@@ -27,8 +27,10 @@ bool IsOtherThanFile(const std::string& path) {
 // Opens a regular file for reading; O_NONBLOCK keeps a FIFO or device from
 // holding the open up, and is cleared again once the file is known to be
 // regular. sparse tells whether the file takes fewer blocks than its size
-// and so may have holes.
-int OpenRegularFile(const std::string& path, Module module, bool* sparse) {
+// and so may have holes; buffer_size what a line reader of it needs: no
+// more than the file (most control files and every settings file), the
+// reader's usual buffer for a big one.
+int OpenRegularFile(const std::string& path, Module module, bool* sparse, size_t* buffer_size) {
   // The system would stop reading the name at a NUL.
   if (path.find('\0') != std::string::npos)
     throw FatalError(error::kBadFileName, module).set_path(path);
@@ -50,21 +52,12 @@ int OpenRegularFile(const std::string& path, Module module, bool* sparse) {
     throw FatalError(error::kPathFileAccess, module).set_path(path);
   }
   *sparse = info.st_blocks * 512 < info.st_size;
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-    CloseAndThrow(fd, errno, path, module);
-  }
+  *buffer_size = info.st_size < 0 ? LineReader::kDefaultBufferSize
+                                  : std::min(static_cast<size_t>(info.st_size) + 1,
+                                             LineReader::kDefaultBufferSize);
+  // Of the flags F_SETFL sets, the open gave only O_NONBLOCK: none is left.
+  if (fcntl(fd, F_SETFL, 0) < 0) CloseAndThrow(fd, errno, path, module);
   return fd;
-}
-
-// A buffer no bigger than a small file needs (most control files and every
-// settings file), the reader's usual one for a big file; a small one for a
-// file that is not there, whose opening is about to fail.
-size_t BufferSizeFor(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return 512;
-  if (info.st_size < 0) return LineReader::kDefaultBufferSize;
-  return std::min(static_cast<size_t>(info.st_size) + 1, LineReader::kDefaultBufferSize);
 }
 
 }  // namespace
@@ -72,11 +65,12 @@ size_t BufferSizeFor(const std::string& path) {
 InputFile::InputFile(std::string_view path, Module module)
     : host_path_(MapPath(path)),
       module_(module),
-      reader_([this](char* buf, size_t size) { return Read(buf, size); },
-              BufferSizeFor(host_path_)),
-      fd_(OpenRegularFile(host_path_, module, &sparse_)) {}
+      fd_(OpenRegularFile(host_path_, module, &sparse_, &buffer_size_)),
+      reader_([this](char* buf, size_t size) { return Read(buf, size); }, buffer_size_) {}
 
-InputFile::~InputFile() { close(fd_); }
+InputFile::~InputFile() = default;
+
+InputFile::Descriptor::~Descriptor() { close(fd_); }
 
 // A hole of a sparse file reads as NULs, and to the line reader a run of
 // NULs is the same as one: a hole is passed over with one seek and read as
@@ -84,12 +78,12 @@ InputFile::~InputFile() { close(fd_); }
 // with all its blocks has no hole to look for.
 bool InputFile::SkipHole(char* buf) {
   if (!sparse_) return false;
-  const off_t at = lseek(fd_, 0, SEEK_CUR);
+  const off_t at = lseek(fd_.get(), 0, SEEK_CUR);
   if (at < 0) return false;
-  off_t data = lseek(fd_, at, SEEK_DATA);
-  if (data < 0 && errno == ENXIO) data = lseek(fd_, 0, SEEK_END);  // a hole up to the end
+  off_t data = lseek(fd_.get(), at, SEEK_DATA);
+  if (data < 0 && errno == ENXIO) data = lseek(fd_.get(), 0, SEEK_END);  // a hole up to the end
   if (data <= at + 1) {
-    if (data >= 0 && data != at) lseek(fd_, at, SEEK_SET);
+    if (data >= 0 && data != at) lseek(fd_.get(), at, SEEK_SET);
     return false;
   }
   buf[0] = '\0';
@@ -98,7 +92,7 @@ bool InputFile::SkipHole(char* buf) {
 
 size_t InputFile::Read(char* buf, size_t size) {
   if (size > 0 && SkipHole(buf)) return 1;
-  return ReadDescriptor(fd_, buf, size, host_path_, module_);
+  return ReadDescriptor(fd_.get(), buf, size, host_path_, module_);
 }
 
 size_t ReadDescriptor(int fd, char* buf, size_t size, const std::string& name, Module module) {

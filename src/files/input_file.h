@@ -30,13 +30,29 @@ class InputFile {
   const std::string& host_path() const { return host_path_; }
 
  private:
+  // An open descriptor, closed when it goes.
+  class Descriptor {
+   public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor();
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+   private:
+    int fd_;
+  };
+
   bool SkipHole(char* buf);
 
   std::string host_path_;
   Module module_;
+  bool sparse_ = false;     // set while opening
+  size_t buffer_size_ = 0;  // set while opening, from the file's size
+  // Opened before the reader, whose buffer the open file's size decides: a
+  // reader that cannot be made closes it again.
+  Descriptor fd_;
   LineReader reader_;
-  bool sparse_ = false;  // set while opening
-  int fd_ = -1;          // opened last, so that nothing after it can fail
 };
 
 // Reads up to size bytes of the open descriptor fd (standard input, say),

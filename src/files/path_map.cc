@@ -1,11 +1,13 @@
 #include "files/path_map.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "base/text.h"
 
@@ -16,16 +18,13 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-std::vector<std::string_view> SplitComponents(std::string_view path) {
-  std::vector<std::string_view> components;
-  size_t start = 0;
-  while (start < path.size()) {
-    size_t end = start;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
-    if (end > start) components.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return components;
+// The next component of path from at on, a run of bytes between
+// separators, moving at past it; empty when none is left.
+std::string_view NextComponent(std::string_view path, size_t& at) {
+  while (at < path.size() && IsSeparator(path[at])) ++at;
+  const size_t start = at;
+  while (at < path.size() && !IsSeparator(path[at])) ++at;
+  return path.substr(start, at - start);
 }
 
 bool EntryExists(const std::string& path) {
@@ -34,50 +33,66 @@ bool EntryExists(const std::string& path) {
 }
 
 // The first entry of dir, in byte order, whose name equals name without
-// regard to letter case; none when the directory cannot be read.
+// regard to letter case; none when the directory cannot be read. The
+// entries come straight from getdents64 into a buffer on the stack: readdir
+// would take a buffer of 32 KiB from the heap for every lookup.
 std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view name) {
-  DIR* stream = opendir(dir.c_str());
-  if (stream == nullptr) return std::nullopt;
+  const int fd = open(dir.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
   std::optional<std::string> best;
-  while (const dirent* entry = readdir(stream)) {
-    std::string_view candidate(entry->d_name);
-    if (EqualsIgnoringCase(candidate, name) && (!best || candidate < *best)) {
-      best = std::string(candidate);
+  alignas(dirent64) char entries[4096];
+  for (;;) {
+    const ssize_t count = getdents64(fd, entries, sizeof entries);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    for (ssize_t at = 0; at < count;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      const std::string_view candidate(entry->d_name);
+      if (EqualsIgnoringCase(candidate, name) && (!best || candidate < *best)) {
+        best = std::string(candidate);
+      }
+      at += entry->d_reclen;
     }
   }
-  closedir(stream);
+  close(fd);
   return best;
 }
 
-// The path of component in the directory mapped, spelled as the directory
-// holds it; none when no entry of that name exists.
-std::optional<std::string> LookUp(const std::string& mapped, std::string_view component) {
+// Appends component to mapped, spelled as the directory mapped holds it
+// (the entry of that name, else the first that matches without regard to
+// letter case); false, with mapped as it was, when no entry of that name
+// exists. The path is built in mapped itself rather than in new strings.
+bool LookUp(std::string& mapped, std::string_view component) {
   // A name with a NUL in it cannot name an entry.
-  if (component.find('\0') != std::string_view::npos) return std::nullopt;
-  const std::string prefix = mapped.empty() || mapped.back() == '/' ? mapped : mapped + '/';
-  std::string as_written = prefix + std::string(component);
-  if (component == "." || component == ".." || EntryExists(as_written)) return as_written;
-  std::optional<std::string> found = FindIgnoringCase(mapped.empty() ? "." : mapped, component);
-  if (!found) return std::nullopt;
-  return prefix + *found;
+  if (component.find('\0') != std::string_view::npos) return false;
+  const size_t directory_size = mapped.size();
+  if (!mapped.empty() && mapped.back() != '/') mapped += '/';
+  const size_t prefix_size = mapped.size();
+  mapped += component;
+  if (component == "." || component == ".." || EntryExists(mapped)) return true;
+  mapped.resize(directory_size);
+  std::optional<std::string> found =
+      FindIgnoringCase(directory_size == 0 ? std::string(".") : mapped, component);
+  if (!found) return false;
+  mapped.resize(prefix_size, '/');
+  mapped += *found;
+  return true;
 }
 
 // Appends component to mapped as LookUp finds it; false when it is not there.
 bool AppendExisting(std::string& mapped, std::string_view component, PathCache* cache) {
-  std::string key;
-  if (cache != nullptr) {
-    key = mapped + '\0' + std::string(component);
-    if (const std::optional<std::string>* known = cache->Find(key)) {
-      if (!*known) return false;
-      mapped = **known;
-      return true;
-    }
+  if (cache == nullptr) return LookUp(mapped, component);
+  std::string key = mapped;
+  key += '\0';
+  key += component;
+  if (const std::optional<std::string>* known = cache->Find(key)) {
+    if (!*known) return false;
+    mapped = **known;
+    return true;
   }
-  std::optional<std::string> found = LookUp(mapped, component);
-  if (cache != nullptr) cache->Remember(std::move(key), found);
-  if (!found) return false;
-  mapped = std::move(*found);
-  return true;
+  const bool found = LookUp(mapped, component);
+  cache->Remember(std::move(key), found ? std::optional<std::string>(mapped) : std::nullopt);
+  return found;
 }
 
 }  // namespace
@@ -100,15 +115,32 @@ std::string MapPath(std::string_view path, PathCache* cache) {
   } else if (!path.empty() && IsSeparator(path[0])) {
     mapped.assign(1, '/');
   }
+  const bool trailing = !path.empty() && IsSeparator(path.back());
+  // A path whose every component is there as written maps to itself, its
+  // separators made single '/': one lstat tells, where the walk below makes
+  // one a component. A cache answers from what it remembers instead.
+  if (cache == nullptr && path.find('\0') == std::string_view::npos) {
+    std::string written = mapped;
+    size_t at = 0;
+    for (std::string_view component; !(component = NextComponent(path, at)).empty();) {
+      if (!written.empty() && written.back() != '/') written += '/';
+      written += component;
+    }
+    if (written.size() > mapped.size() && EntryExists(written)) {
+      if (trailing && written.back() != '/') written += '/';
+      return written;
+    }
+  }
   bool exists = true;
-  for (std::string_view component : SplitComponents(path)) {
+  size_t at = 0;
+  for (std::string_view component; !(component = NextComponent(path, at)).empty();) {
     if (exists) exists = AppendExisting(mapped, component, cache);
     if (!exists) {
       if (!mapped.empty() && mapped.back() != '/') mapped += '/';
       mapped += component;
     }
   }
-  if (!path.empty() && IsSeparator(path.back()) && !mapped.empty() && mapped.back() != '/') {
+  if (trailing && !mapped.empty() && mapped.back() != '/') {
     mapped += '/';
   }
   return mapped;

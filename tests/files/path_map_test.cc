@@ -53,6 +53,12 @@ TEST_F(PathMapTest, MapsPathsInATree) {
       {"exact spelling beats byte order", "/multi/Max", "/multi/Max"},
       {"drive and backslashes", "/MAX/FILEAREA.CTL", "/max/filearea.ctl", true},
       {"mixed and repeated separators", "\\\\MAX//\\FILEAREA.CTL", "/max/filearea.ctl"},
+      {"exact spelling, mixed and repeated separators", "\\\\max//\\filearea.ctl",
+       "/max/filearea.ctl"},
+      {"exact spelling with dot components", "/max/./sub/../filearea.ctl",
+       "/max/./sub/../filearea.ctl"},
+      {"exact spelling, trailing separators", "/max/sub\\/", "/max/sub/"},
+      {"exact spelling of a file, trailing separator", "/max/filearea.ctl/", "/max/filearea.ctl/"},
       {"missing file keeps its spelling", "/MAX/NEW.CTL", "/max/NEW.CTL"},
       {"rest after a missing directory keeps its spelling", "/NOPE/../MAX/FILEAREA.CTL",
        "/NOPE/../MAX/FILEAREA.CTL"},
@@ -92,6 +98,19 @@ TEST_F(PathMapTest, RelativePathStartsAtTheCurrentDirectory) {
   fs::current_path(before);
   EXPECT_EQ(mapped, "max/filearea.ctl");
   EXPECT_EQ(missing, "NEW.CTL");
+}
+
+// More entries than one read of a directory returns: the match is looked
+// for among all of them, and the first in byte order wins wherever it is.
+TEST_F(PathMapTest, FindsTheMatchAmongManyEntries) {
+  fs::create_directories(dir_.Path("many"));
+  const std::string filler(60, 'f');
+  for (int i = 0; i < 400; ++i) dir_.Write("many/" + filler + std::to_string(i), "");
+  for (const char* name : {"tARGET", "Target", "taRGET"})
+    dir_.Write("many/" + std::string(name), "");
+  EXPECT_EQ(MapPath(dir_.Path("many/TARGET")), dir_.Path("many/Target"));
+  EXPECT_EQ(MapPath(dir_.Path("MANY/") + filler + "399"), dir_.Path("many/") + filler + "399");
+  EXPECT_EQ(MapPath(dir_.Path("many/TARGETS")), dir_.Path("many/TARGETS"));
 }
 
 TEST_F(PathMapTest, UnreadableDirectoryGivesNoMatch) {
