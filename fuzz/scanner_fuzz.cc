@@ -185,6 +185,23 @@ void CheckWholeScan(std::string_view input, const varnock::ScanOptions& options,
   Check(count == lines.size() && blocks_alike && block_count == blocks.size());
 }
 
+// A scan for the blocks alone (Scanner::Run), of the whole input at once,
+// hands over the same blocks as the line by line scan.
+void CheckRunBlocks(std::string_view input, const varnock::ScanOptions& options,
+                    const std::vector<ScannedBlock>& blocks) {
+  size_t count = 0;
+  bool alike = true;
+  varnock::Scanner run = varnock::Scanner::FromString(
+      input,
+      [&](const ScannedBlock& block) {
+        alike = alike && count < blocks.size() && block == blocks[count];
+        ++count;
+      },
+      options);
+  run.Run();
+  Check(alike && count == blocks.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -207,7 +224,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckLines(input, lines);
   CheckBlocks(blocks, lines);
   // Reads of more than the input are those of the whole input at once: the
-  // same scan again would compare it with itself.
-  if (most <= size) CheckWholeScan(input, options, lines, blocks);
+  // same scan again would compare it with itself. The top bit of the first
+  // byte takes the scan for blocks alone instead.
+  if ((first & 128) != 0) {
+    CheckRunBlocks(input, options, blocks);
+  } else if (most <= size) {
+    CheckWholeScan(input, options, lines, blocks);
+  }
   return 0;
 }
