@@ -98,6 +98,7 @@ struct Edit {
 // nothing blank at either end; a name is one word.
 std::string Writable(std::string_view raw, bool name) {
   std::string value;
+  value.reserve(raw.size());
   for (const char c : raw) {
     if (c == '\n' || c == '\r' || c == ';' || c == '%' || c == '\0' || c == '\x1a') continue;
     if (name && (c == ' ' || c == '\t')) continue;
@@ -201,7 +202,16 @@ bool AllClosed(const std::vector<ScannedBlock>& blocks) {
                      [](const ScannedBlock& b) { return b.end_line != 0; });
 }
 
-void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t index) {
+// A text and its blocks as edit.Options() reads them: the planned set's
+// new text, which the other set's often is too, scanned once for both.
+struct ScannedText {
+  bool scanned = false;
+  std::string text;
+  std::vector<ScannedBlock> blocks;
+};
+
+void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t index,
+              const ScannedText& planned_set) {
   const ScannedBlock& block = blocks[index];
   AreaChanges changes;
   for (KeywordId id = 0; id < edit.set_keywords; ++id) {
@@ -221,7 +231,10 @@ void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t 
     return;
   }
 
-  const std::vector<ScannedBlock> after = varnock::ScanBlocks(new_text, edit.Options());
+  const bool planned_text = planned_set.scanned && planned_set.text == new_text;
+  std::vector<ScannedBlock> own_after;
+  if (!planned_text) own_after = varnock::ScanBlocks(new_text, edit.Options());
+  const std::vector<ScannedBlock>& after = planned_text ? planned_set.blocks : own_after;
   Check(after.size() == blocks.size());
   for (size_t i = 0; i < blocks.size(); ++i) {
     if (i != index) Check(SameTexts(after[i], blocks[i]));
@@ -348,8 +361,10 @@ std::string StoredMessageText(const varnock::KeywordRow& row, std::string_view v
 
 // The set of the typed values through a session over the file, as the
 // command plans it; blocks: the file's blocks as edit.Options() reads them.
+// Where the session reads the file so too, planned gets the new text and
+// its blocks.
 void CheckPlannedSet(const Edit& edit, const std::string& name,
-                     const std::vector<ScannedBlock>& blocks_read) {
+                     const std::vector<ScannedBlock>& blocks_read, ScannedText& planned) {
   AreaChanges changes;
   bool any = false;
   for (KeywordId id = 0; id < edit.set_keywords; ++id) {
@@ -388,7 +403,12 @@ void CheckPlannedSet(const Edit& edit, const std::string& name,
   std::vector<ScannedBlock> own_blocks;
   if (!same_options) own_blocks = varnock::ScanBlocks(session.text(), edit.SessionOptions());
   const std::vector<ScannedBlock>& blocks = same_options ? blocks_read : own_blocks;
-  const std::vector<ScannedBlock> after = varnock::ScanBlocks(plan.new_text, edit.SessionOptions());
+  ScannedText own_after;
+  ScannedText& scanned = same_options ? planned : own_after;
+  scanned.text = plan.new_text;
+  scanned.blocks = varnock::ScanBlocks(scanned.text, edit.SessionOptions());
+  scanned.scanned = true;
+  const std::vector<ScannedBlock>& after = scanned.blocks;
   const auto at = std::find_if(blocks.begin(), blocks.end(), [&](const ScannedBlock& block) {
     return block.header_line == plan.block->header_line;
   });
@@ -452,7 +472,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ScannedBlock& chosen = blocks[edit.block % blocks.size()];
   std::string name = edit.full_name ? chosen.FullName() : chosen.name;
   if (edit.upper_case) name = Upper(name);
-  if (!edit.remove) CheckPlannedSet(edit, name, blocks);
+  ScannedText planned;
+  if (!edit.remove) CheckPlannedSet(edit, name, blocks, planned);
   const varnock::EditTarget target = varnock::FindEditTarget(
       blocks, name, edit.remove ? varnock::EditKind::kRemove : varnock::EditKind::kSet);
   if (target.block == nullptr) {
@@ -465,7 +486,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (edit.remove) {
     CheckRemove(edit, blocks, index);
   } else {
-    CheckSet(edit, blocks, index);
+    CheckSet(edit, blocks, index, planned);
   }
   return 0;
 }

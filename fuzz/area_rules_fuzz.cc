@@ -269,20 +269,30 @@ void CheckMessageWarnings(const varnock::AreaEntry& entry, const std::vector<Fin
   }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  const bool messages = (data[0] & 32) != 0;
+// The control file of a MAXVER, of file areas or of message areas.
+varnock::ControlFile ControlFileFor(int maxver, bool messages) {
   varnock::Config config;
   config.MAXDIR = MaxDirectory();
-  config.MAXVER = static_cast<int16_t>((data[0] & 1) != 0 ? 3 : 2);
-  config.FILECTL = config.MAXVER == 3 ? "FILEAREA3.CTL" : "FILEAREA.CTL";
+  config.MAXVER = static_cast<int16_t>(maxver);
+  config.FILECTL = maxver == 3 ? "FILEAREA3.CTL" : "FILEAREA.CTL";
   varnock::ControlFile control = varnock::ControlFileOf(config);
   if (messages) {
     control.kind = varnock::AreaKind::kMessage;
     control.path = config.MAXDIR + "MSGAREA.CTL";
   }
+  return control;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const bool messages = (data[0] & 32) != 0;
+  // Made once, each of the four.
+  static const varnock::ControlFile controls[2][2] = {
+      {ControlFileFor(2, false), ControlFileFor(2, true)},
+      {ControlFileFor(3, false), ControlFileFor(3, true)}};
+  const varnock::ControlFile& control = controls[(data[0] & 1) != 0][messages];
   const varnock::ControlKind& kind = control.areas();
   const bool maximus3 = kind.dialect == varnock::Dialect::kMaximus3;
   varnock::AreaEntry entry;

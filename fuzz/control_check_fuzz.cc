@@ -64,13 +64,22 @@ varnock::Config ConfigFor(int maxver) {
   return config;
 }
 
-Findings CheckAll(const std::string& input, int maxver, std::optional<AreaKind> kind,
-                  size_t buffer_size) {
-  Findings findings;
+// The control file of each MAXVER, made once.
+const varnock::ControlFile& ControlFileFor(int maxver) {
+  static const varnock::ControlFile two = varnock::ControlFileOf(ConfigFor(2));
+  static const varnock::ControlFile three = varnock::ControlFileOf(ConfigFor(3));
+  return maxver == 2 ? two : three;
+}
+
+// The findings, in a vector kept from one input to the next so that its
+// room is not made anew each run.
+const Findings& CheckAll(const std::string& input, int maxver, std::optional<AreaKind> kind,
+                         size_t buffer_size) {
+  static Findings findings;
+  findings.clear();
   const varnock::CheckCounts counts =
-      varnock::CheckControlFile(varnock::ReadFromString(input, buffer_size),
-                                varnock::ControlFileOf(ConfigFor(maxver)), kind,
-                                [&](const Finding& f) { findings.push_back(f); });
+      varnock::CheckControlFile(varnock::ReadFromString(input, buffer_size), ControlFileFor(maxver),
+                                kind, [&](const Finding& f) { findings.push_back(f); });
   long problems = 0;
   long warnings = 0;
   for (const Finding& finding : findings) {
@@ -252,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<AreaKind> kind = kind_bits == 0   ? std::optional(AreaKind::kFile)
                                        : kind_bits == 1 ? std::optional(AreaKind::kMessage)
                                                         : std::nullopt;
-  const Findings findings = CheckAll(input, maxver, kind, buffer);
+  const Findings& findings = CheckAll(input, maxver, kind, buffer);
   if (!findings.empty()) CheckLines(findings, input, maxver, kind);
   return 0;
 }

@@ -65,12 +65,17 @@ int OpenRegularFile(const std::string& path, Module module, bool* sparse, size_t
 InputFile::InputFile(std::string_view path, Module module)
     : host_path_(MapPath(path)),
       module_(module),
-      fd_(OpenRegularFile(host_path_, module, &sparse_, &buffer_size_)),
-      reader_([this](char* buf, size_t size) { return Read(buf, size); }, buffer_size_) {}
+      fd_(OpenRegularFile(host_path_, module, &sparse_, &buffer_size_)) {}
 
 InputFile::~InputFile() = default;
 
 InputFile::Descriptor::~Descriptor() { close(fd_); }
+
+LineReader& InputFile::lines() {
+  if (!reader_)
+    reader_.emplace([this](char* buf, size_t size) { return Read(buf, size); }, buffer_size_);
+  return *reader_;
+}
 
 // A hole of a sparse file reads as NULs, and to the line reader a run of
 // NULs is the same as one: a hole is passed over with one seek and read as

@@ -1,6 +1,7 @@
 #ifndef VARNOCK_FILES_INPUT_FILE_H_
 #define VARNOCK_FILES_INPUT_FILE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,9 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // Read errors throw FatalError for the module given at opening.
-  LineReader& lines() { return reader_; }
+  // Read errors throw FatalError for the module given at opening. Made at
+  // the first call: a file read through Read() needs no reader's buffer.
+  LineReader& lines();
   // The file's bytes for a reader of its own (the control-file scanner),
   // in place of lines(): up to size of them, 0 at the end. A hole of a
   // sparse file reads as one NUL.
@@ -49,10 +51,8 @@ class InputFile {
   Module module_;
   bool sparse_ = false;     // set while opening
   size_t buffer_size_ = 0;  // set while opening, from the file's size
-  // Opened before the reader, whose buffer the open file's size decides: a
-  // reader that cannot be made closes it again.
   Descriptor fd_;
-  LineReader reader_;
+  std::optional<LineReader> reader_;
 };
 
 // Reads up to size bytes of the open descriptor fd (standard input, say),

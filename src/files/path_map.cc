@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <utility>
@@ -107,6 +108,45 @@ void PathCache::Remember(const std::string& as_written, std::optional<std::strin
   resolved_.emplace(as_written, std::move(resolved));
 }
 
+namespace {
+
+// root (the "/" of a drive or a leading separator, or nothing) and path
+// after it with its separators made single '/': what MapPath gives when
+// every component is there as written.
+std::string Written(std::string_view root, std::string_view path) {
+  std::string written(root);
+  written.reserve(root.size() + path.size());
+  if (path.find('\\') == std::string_view::npos && path.find("//") == std::string_view::npos) {
+    // The usual path: a '/' at either end is all there is to leave out.
+    if (path.starts_with('/')) path.remove_prefix(1);
+    if (path.ends_with('/')) path.remove_suffix(1);
+    written += path;
+    return written;
+  }
+  size_t at = 0;
+  for (std::string_view component; !(component = NextComponent(path, at)).empty();) {
+    if (!written.empty() && written.back() != '/') written += '/';
+    written += component;
+  }
+  return written;
+}
+
+// Remembers each component of written after root as there as written.
+void RememberWritten(PathCache& cache, const std::string& written, size_t root_size) {
+  std::string key;
+  for (size_t end = root_size; end < written.size();) {
+    const size_t begin = end;
+    end = std::min(written.find('/', begin + 1), written.size());
+    const size_t name_begin = written[begin] == '/' ? begin + 1 : begin;
+    key.assign(written, 0, begin);
+    key += '\0';
+    key.append(written, name_begin, end - name_begin);
+    if (cache.Find(key) == nullptr) cache.Remember(key, written.substr(0, end));
+  }
+}
+
+}  // namespace
+
 std::string MapPath(std::string_view path, PathCache* cache) {
   std::string mapped;
   if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') {
@@ -116,19 +156,41 @@ std::string MapPath(std::string_view path, PathCache* cache) {
     mapped.assign(1, '/');
   }
   const bool trailing = !path.empty() && IsSeparator(path.back());
+  const auto finish = [trailing](std::string result) {
+    if (trailing && !result.empty() && result.back() != '/') result += '/';
+    return result;
+  };
   // A path whose every component is there as written maps to itself, its
   // separators made single '/': one lstat tells, where the walk below makes
-  // one a component. A cache answers from what it remembers instead.
-  if (cache == nullptr && path.find('\0') == std::string_view::npos) {
-    std::string written = mapped;
-    size_t at = 0;
-    for (std::string_view component; !(component = NextComponent(path, at)).empty();) {
-      if (!written.empty() && written.back() != '/') written += '/';
-      written += component;
-    }
-    if (written.size() > mapped.size() && EntryExists(written)) {
-      if (trailing && written.back() != '/') written += '/';
-      return written;
+  // one a component. A cache that knows the path's first component answers
+  // from what it remembers instead; one that does not learns each
+  // component from that one lstat.
+  if (path.find('\0') == std::string_view::npos) {
+    std::string written = Written(mapped, path);
+    if (written.size() > mapped.size()) {
+      size_t first_at = 0;
+      const bool known =
+          cache != nullptr &&
+          cache->Find(mapped + '\0' + std::string(NextComponent(path, first_at))) != nullptr;
+      if (!known && EntryExists(written)) {
+        if (cache != nullptr) RememberWritten(*cache, written, mapped.size());
+        return finish(std::move(written));
+      }
+      // Without a cache, most often only the last component is not there
+      // as written (a file to be made, another letter case): with its
+      // directory there, that one is looked up alone.
+      const size_t last_slash = written.rfind('/');
+      if (cache == nullptr && last_slash != std::string::npos && last_slash > mapped.size()) {
+        std::string directory = written.substr(0, last_slash);
+        if (EntryExists(directory)) {
+          const std::string_view last = std::string_view(written).substr(last_slash + 1);
+          if (!AppendExisting(directory, last, nullptr)) {
+            directory += '/';
+            directory += last;
+          }
+          return finish(std::move(directory));
+        }
+      }
     }
   }
   bool exists = true;
@@ -140,10 +202,7 @@ std::string MapPath(std::string_view path, PathCache* cache) {
       mapped += component;
     }
   }
-  if (trailing && !mapped.empty() && mapped.back() != '/') {
-    mapped += '/';
-  }
-  return mapped;
+  return finish(std::move(mapped));
 }
 
 }  // namespace varnock

@@ -60,6 +60,11 @@ TEST_F(PathMapTest, MapsPathsInATree) {
       {"exact spelling, trailing separators", "/max/sub\\/", "/max/sub/"},
       {"exact spelling of a file, trailing separator", "/max/filearea.ctl/", "/max/filearea.ctl/"},
       {"missing file keeps its spelling", "/MAX/NEW.CTL", "/max/NEW.CTL"},
+      {"missing file in a directory spelled as it is", "/max/NEW.CTL", "/max/NEW.CTL"},
+      {"other letter case of a file only", "/max/FILEAREA.CTL", "/max/filearea.ctl"},
+      {"other letter case after dot components", "/max/sub/../FILEAREA.CTL",
+       "/max/sub/../filearea.ctl"},
+      {"missing directory in one spelled as it is", "/max/NEW/X.CTL", "/max/NEW/X.CTL"},
       {"rest after a missing directory keeps its spelling", "/NOPE/../MAX/FILEAREA.CTL",
        "/NOPE/../MAX/FILEAREA.CTL"},
       {"dot components kept", "/MAX/./SUB/../FILEAREA.CTL", "/max/./sub/../filearea.ctl"},
@@ -88,6 +93,17 @@ TEST_F(PathMapTest, ACacheLooksEachEntryUpOnce) {
   fs::rename(dir_.Path("max"), dir_.Path("gone"));
   EXPECT_EQ(MapPath(dir_.Path("MAX/FILEAREA.CTL"), &cache), dir_.Path("max/filearea.ctl"));
   EXPECT_EQ(MapPath(dir_.Path("MAX/FILEAREA.CTL")), dir_.Path("MAX/FILEAREA.CTL"));
+}
+
+// A path there as written is remembered entry by entry, as a walk of it
+// would be: another letter case put on the disk since goes unseen.
+TEST_F(PathMapTest, ACacheRemembersAPathThereAsWritten) {
+  PathCache cache;
+  EXPECT_EQ(MapPath(dir_.Path("max/filearea.ctl"), &cache), dir_.Path("max/filearea.ctl"));
+  fs::rename(dir_.Path("max"), dir_.Path("MAX"));
+  EXPECT_EQ(MapPath(dir_.Path("max/filearea.ctl"), &cache), dir_.Path("max/filearea.ctl"));
+  EXPECT_EQ(MapPath(dir_.Path("max/sub"), &cache), dir_.Path("max/sub"));
+  EXPECT_EQ(MapPath(dir_.Path("max/filearea.ctl")), dir_.Path("MAX/filearea.ctl"));
 }
 
 TEST_F(PathMapTest, RelativePathStartsAtTheCurrentDirectory) {
