@@ -1,12 +1,9 @@
 #include "files/path_map.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <utility>
 
@@ -34,28 +31,18 @@ bool EntryExists(const std::string& path) {
 }
 
 // The first entry of dir, in byte order, whose name equals name without
-// regard to letter case; none when the directory cannot be read. The
-// entries come straight from getdents64 into a buffer on the stack: readdir
-// would take a buffer of 32 KiB from the heap for every lookup.
+// regard to letter case; none when the directory cannot be read.
 std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view name) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  DIR* stream = opendir(dir.c_str());
+  if (stream == nullptr) return std::nullopt;
   std::optional<std::string> best;
-  alignas(dirent64) char entries[4096];
-  for (;;) {
-    const ssize_t count = getdents64(fd, entries, sizeof entries);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    for (ssize_t at = 0; at < count;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
-      const std::string_view candidate(entry->d_name);
-      if (EqualsIgnoringCase(candidate, name) && (!best || candidate < *best)) {
-        best = std::string(candidate);
-      }
-      at += entry->d_reclen;
+  while (const dirent* entry = readdir(stream)) {
+    const std::string_view candidate(entry->d_name);
+    if (EqualsIgnoringCase(candidate, name) && (!best || candidate < *best)) {
+      best = std::string(candidate);
     }
   }
-  close(fd);
+  closedir(stream);
   return best;
 }
 
