@@ -789,6 +789,14 @@ bool Scanner::State::Step(ScannedLine& line) {
     Read(line);
     Classify(line);
   }
+  // A Maximus 3 header does the opposite for a Ctrl-Z on its own line, found
+  // while the dialect asked for (Maximus 2) still held: reading goes on.
+  if (line.line_class == ScanClass::kHeader && !dialect_known &&
+      line.dialect == Dialect::kMaximus3 && ctrl_z_seen && ctrl_z >= line.bytes.begin) {
+    ctrl_z_seen = false;
+    Read(line);
+    Classify(line);
+  }
   Place(line);
   return true;
 }

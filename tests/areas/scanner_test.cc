@@ -462,6 +462,13 @@ TEST(ScannerTest, Maximus2StopsAtTheFirstCtrlZ) {
   const std::vector<ScannedBlock> read_on = ScanBlocks(three, {Dialect::kMaximus2});
   ASSERT_EQ(read_on.size(), 2u);
   EXPECT_EQ(read_on[0].LinesOf(3)[0].text, "/a\x1a/b");
+  // Also where the Ctrl-Z stands on the first header's own line.
+  const std::string on_header = "FileArea A\x1a\n  Download /a\nEnd\n";
+  const std::vector<ScannedBlock> header_read_on = ScanBlocks(on_header, {Dialect::kMaximus2});
+  EXPECT_EQ(header_read_on, ScanBlocks(on_header, {Dialect::kMaximus3}));
+  ASSERT_EQ(header_read_on.size(), 1u);
+  EXPECT_EQ(header_read_on[0].end_line, 3);
+  EXPECT_EQ(header_read_on[0].name, "A\x1a");
 }
 
 TEST(ScannerTest, LinesLongerThanTheHeadHaveExactRanges) {
