@@ -7,8 +7,9 @@
 // A change leaves every byte outside its splices as it was, and the file
 // scanned again (where no line the change makes is longer than Maximus
 // reads) has the new values in that block, each followed by no more than
-// the blanks and tabs Maximus keeps of a line (a line left as it was
-// already stores what its value would), and every other value as it was;
+// the blanks and tabs Maximus keeps of a line (a first line left as it was
+// already stores what its value would), the keyword's other lines gone,
+// and every other value as it was;
 // a removal leaves the bytes before and after the block as they were, and
 // the other blocks as they were (unless it takes out a Ctrl-Z).
 // A change planned as the set command plans it, with the values as typed
@@ -254,11 +255,13 @@ void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t 
     const bool written =
         std::any_of(planned.lines.begin(), planned.lines.end(),
                     [id](const varnock::ChangedLine& line) { return line.keyword == id; });
-    // A line left as it was already stores what the value would.
+    // A first line left as it was already stores what the value would;
+    // the keyword's other lines give way to it.
     if (!written && !removes) {
       const std::vector<BlockValue>& lines = block.LinesOf(id);
       Check(!lines.empty() &&
             varnock::StoredText(kind[id], lines.front()) == StoredAsGiven(kind[id], *value));
+      wanted[id] = {lines.front().text};
       continue;
     }
     wanted[id].clear();
