@@ -7,8 +7,9 @@
 // A change leaves every byte outside its splices as it was, and the file
 // scanned again (where no line the change makes is longer than Maximus
 // reads) has the new values in that block, each followed by no more than
-// the blanks and tabs Maximus keeps of a line (a line left as it was
-// already stores what its value would), and every other value as it was;
+// the blanks and tabs Maximus keeps of a line (a first line left as it was
+// already stores what its value would), the keyword's other lines gone,
+// and every other value as it was;
 // a removal leaves the bytes before and after the block as they were, and
 // the other blocks as they were (unless it takes out a Ctrl-Z).
 // A change planned as the set command plans it, with the values as typed
@@ -87,9 +88,10 @@ struct Edit {
     return message() ? varnock::ScanOptions{Dialect::kMaximus3, varnock::AreaKind::kMessage}
                      : varnock::ScanOptions{};
   }
-  // How the session reads it: file areas in its dialect.
-  varnock::ScanOptions SessionOptions() const {
-    return message() ? Options() : varnock::ScanOptions{dialect};
+  // How a session reads it: file areas in the dialect of the file's first
+  // block, which it finds reading in its own (that of the control file).
+  varnock::ScanOptions SessionOptions(Dialect blocks) const {
+    return message() ? Options() : varnock::ScanOptions{blocks};
   }
 };
 
@@ -254,13 +256,13 @@ void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t 
     const bool written =
         std::any_of(planned.lines.begin(), planned.lines.end(),
                     [id](const varnock::ChangedLine& line) { return line.keyword == id; });
-    // A line left as it was already stores what the value would.
+    // A first line left as it was already stores what the value would;
+    // the keyword's other lines give way to it.
     if (!written && !removes) {
       const std::vector<BlockValue>& lines = block.LinesOf(id);
       Check(!lines.empty() &&
             varnock::StoredText(kind[id], lines.front()) == StoredAsGiven(kind[id], *value));
-      // Lines that add up (Style) are replaced by one: the first stays.
-      if (kind[id].adds_up) wanted[id].resize(1);
+      wanted[id] = {lines.front().text};
       continue;
     }
     wanted[id].clear();
@@ -359,6 +361,10 @@ std::string StoredMessageText(const varnock::KeywordRow& row, std::string_view v
   return std::string(value);
 }
 
+bool SameOptions(const varnock::ScanOptions& a, const varnock::ScanOptions& b) {
+  return a.dialect == b.dialect && a.kind == b.kind && a.block_lines == b.block_lines;
+}
+
 // The set of the typed values through a session over the file, as the
 // command plans it; blocks: the file's blocks as edit.Options() reads them.
 // Where the session reads the file so too, planned gets the new text and
@@ -396,17 +402,28 @@ void CheckPlannedSet(const Edit& edit, const std::string& name,
   // the edits do, their blocks are these.
   Check(session.text() == edit.file);
   const varnock::ScanOptions read = edit.Options();
-  const varnock::ScanOptions session_read = edit.SessionOptions();
-  const bool same_options = read.dialect == session_read.dialect &&
-                            read.kind == session_read.kind &&
-                            read.block_lines == session_read.block_lines;
+  // The dialect of the first block, as a scan in the control file's own
+  // finds it: the session reads the file in that one (in its own where
+  // there is no block).
+  const varnock::ScanOptions configured_read =
+      edit.message() ? read : varnock::ScanOptions{control.dialect};
+  std::vector<ScannedBlock> configured_blocks;
+  if (!SameOptions(configured_read, read)) {
+    configured_blocks = varnock::ScanBlocks(session.text(), configured_read);
+  }
+  const std::vector<ScannedBlock>& configured =
+      SameOptions(configured_read, read) ? blocks_read : configured_blocks;
+  const Dialect blocks_dialect = configured.empty() ? control.dialect : configured.front().dialect;
+  Check(session.kind().dialect == blocks_dialect);
+  const varnock::ScanOptions session_read = edit.SessionOptions(blocks_dialect);
+  const bool same_options = SameOptions(read, session_read);
   std::vector<ScannedBlock> own_blocks;
-  if (!same_options) own_blocks = varnock::ScanBlocks(session.text(), edit.SessionOptions());
+  if (!same_options) own_blocks = varnock::ScanBlocks(session.text(), session_read);
   const std::vector<ScannedBlock>& blocks = same_options ? blocks_read : own_blocks;
   ScannedText own_after;
   ScannedText& scanned = same_options ? planned : own_after;
   scanned.text = plan.new_text;
-  scanned.blocks = varnock::ScanBlocks(scanned.text, edit.SessionOptions());
+  scanned.blocks = varnock::ScanBlocks(scanned.text, session_read);
   scanned.scanned = true;
   const std::vector<ScannedBlock>& after = scanned.blocks;
   const auto at = std::find_if(blocks.begin(), blocks.end(), [&](const ScannedBlock& block) {

@@ -340,6 +340,9 @@ class FuzzBackend : public varnock::Backend {
   bool Interactive() const override { return false; }
   void ReportPause() override {}
   void OnBell() override { check_.OnBell(); }
+  // The cells put are read off the screen at each key wait: a run is
+  // taken whole, not told cell by cell through OnPut.
+  void OnPutRun(int, int, int) override {}
 
  private:
   LineCheck& check_;

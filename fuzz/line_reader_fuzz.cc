@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "check.h"
@@ -50,6 +49,7 @@ std::string BeforeCtrlZ(const std::string& input) { return input.substr(0, input
 
 std::string WithoutLineEndsAndNuls(const std::string& text) {
   std::string kept;
+  kept.reserve(text.size());
   for (char c : text) {
     if (c != '\r' && c != '\n' && c != '\0') kept += c;
   }
@@ -75,15 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // for any input up to its size, without a fresh 64 KiB each run.
   const Lines lines = ReadAll(input, size + 1);
 
-  static constexpr std::string_view kEnds("\r\n\0\x1a", 4);
   std::string joined;
   std::string written_back;
   for (const std::string& line : lines) {
-    Check(line.find_first_of(kEnds) == std::string::npos);
     joined += line;
     written_back += line;
     written_back += "\r\n";
   }
+  // The lines joined are the text before the first Ctrl-Z without its CRs,
+  // LFs and NULs: so no line holds a line end, NUL or Ctrl-Z either.
   const std::string text = BeforeCtrlZ(input);
   Check(joined == WithoutLineEndsAndNuls(text));
   Check(lines.size() == CountLines(text));

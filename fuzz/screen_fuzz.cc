@@ -37,34 +37,37 @@ bool ShownOnly(std::string_view text) {
 }
 
 // Mirrors the model from the observer's calls alone; also checks that each
-// call comes with the model in the state the call describes.
-class Shadow : public varnock::ScreenObserver {
+// call comes with the model in the state the call describes. A class of its
+// own, apart from the observer: UndefinedBehaviorSanitizer checks the
+// dynamic type at every member access of a polymorphic object, which in the
+// loop over a run's cells cost more than the mirroring.
+class ShadowGrid {
  public:
-  explicit Shadow(const Screen& screen) : screen_(screen) {}
+  explicit ShadowGrid(const Screen& screen) : screen_(screen) {}
 
-  void OnClear() override {
+  void Clear() {
     cells_.fill(kBlankRow);
     Check(screen_.row() == 1 && screen_.column() == 1);
   }
-  void BeforeScroll() override {
+  void BeforeScroll() {
     for (int row = 1; row < kTextRows; ++row) cells_[row - 1] = cells_[row];
     cells_[kTextRows - 1] = kBlankRow;
   }
-  void OnPut(int row, int column) override { OnPutRun(row, column, 1); }
   // A run lies within one row, the cursor still at its first cell.
-  void OnPutRun(int row, int column, int count) override {
+  void PutRun(int row, int column, int count) {
     Check(row >= 1 && row <= kTextRows && column >= 1 && count >= 1 &&
           column + count - 1 <= kColumns);
     Check(screen_.row() == row && screen_.column() == column);
-    for (int at = column; at < column + count; ++at) {
-      const Cell& cell = screen_.at(row, at);
-      Check(cell.colour == screen_.colour() && cell.colour <= 15);
-      cells_[row - 1][at - 1] = cell;
-    }
+    // The cells of a row lie side by side in the model.
+    const Cell* cells = &screen_.at(row, column);
+    const int colour = screen_.colour();
+    Check(colour <= 15);
+    for (int at = 0; at < count; ++at) Check(cells[at].colour == colour);
+    std::copy(cells, cells + count, cells_[row - 1].begin() + (column - 1));
     if (puts_ == 0) first_put_ = {row, column};
     puts_ += count;
   }
-  void OnLineEnd() override { Check(screen_.column() == 1 && screen_.row() >= 2); }
+  void LineEnd() const { Check(screen_.column() == 1 && screen_.row() >= 2); }
 
   const Cell* row(int row) const { return cells_[row - 1].data(); }
   // Counts the puts of the next operation from zero.
@@ -79,9 +82,24 @@ class Shadow : public varnock::ScreenObserver {
   std::array<int, 2> first_put_{};
 };
 
+// The observer the screen calls: each call goes to the grid.
+class Shadow : public varnock::ScreenObserver {
+ public:
+  explicit Shadow(ShadowGrid& grid) : grid_(grid) {}
+
+  void OnClear() override { grid_.Clear(); }
+  void BeforeScroll() override { grid_.BeforeScroll(); }
+  void OnPut(int row, int column) override { grid_.PutRun(row, column, 1); }
+  void OnPutRun(int row, int column, int count) override { grid_.PutRun(row, column, count); }
+  void OnLineEnd() override { grid_.LineEnd(); }
+
+ private:
+  ShadowGrid& grid_;
+};
+
 // The shadow takes only palette colours (checked at each put) and never
 // writes row 25, so its equality with the model carries both to every cell.
-void CheckScreen(const Screen& screen, const Shadow& shadow) {
+void CheckScreen(const Screen& screen, const ShadowGrid& shadow) {
   Check(screen.row() >= 1 && screen.row() <= kTextRows);
   Check(screen.column() >= 1 && screen.column() <= kColumns + 1);
   Check(screen.colour() >= 0 && screen.colour() <= 15);
@@ -96,7 +114,7 @@ std::array<int, 2> FirstCell(int row, int column, size_t length) {
   return {row < kTextRows ? row + 1 : kTextRows, 1};
 }
 
-void CheckShownText(const Shadow& shadow, std::string_view text, std::array<int, 2> first) {
+void CheckShownText(const ShadowGrid& shadow, std::string_view text, std::array<int, 2> first) {
   Check(shadow.puts() == static_cast<int>(text.size()));
   if (!text.empty()) Check(shadow.first_put() == first);
 }
@@ -121,7 +139,7 @@ class Operations {
   size_t at_ = 0;
 };
 
-void PrintOne(Screen& screen, Shadow& shadow, std::string_view text, bool line) {
+void PrintOne(Screen& screen, ShadowGrid& shadow, std::string_view text, bool line) {
   const std::array<int, 2> first = FirstCell(screen.row(), screen.column(), text.size());
   if (line) {
     screen.PrintLine(text);
@@ -132,7 +150,7 @@ void PrintOne(Screen& screen, Shadow& shadow, std::string_view text, bool line) 
   if (ShownOnly(text)) CheckShownText(shadow, text, first);
 }
 
-void RunOne(Screen& screen, Shadow& shadow, Operations& input) {
+void RunOne(Screen& screen, ShadowGrid& shadow, Operations& input) {
   shadow.StartOperation();
   switch (input.Byte() % 5) {
     case 0:
@@ -159,8 +177,9 @@ void RunOne(Screen& screen, Shadow& shadow, Operations& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Screen screen;
-  Shadow shadow(screen);
-  screen.set_observer(&shadow);
+  ShadowGrid shadow(screen);
+  Shadow observer(shadow);
+  screen.set_observer(&observer);
   Operations input(data, size);
   for (int done = 0; done < kMaxOperations && !input.Done(); ++done) {
     RunOne(screen, shadow, input);

@@ -93,7 +93,9 @@ bool LineReader::ReadPiece(std::string& piece, size_t max, bool& ends_line) {
     // Bounded by what is left in the buffer first: max may be SIZE_MAX.
     const char* stop = begin + std::min(end_ - pos_, max - piece.size());
     const char* special = begin + FindSpecial(begin, static_cast<size_t>(stop - begin));
-    piece.append(begin, special);
+    // By count, not by iterators: the general replace those go through
+    // costs more than the copy of a short run.
+    piece.append(begin, static_cast<size_t>(special - begin));
     pos_ = static_cast<size_t>(special - buffer_.get());
     if (special == stop) continue;
     if (*special == '\0') {

@@ -170,11 +170,14 @@ std::string MapPath(std::string_view path, PathCache* cache) {
       if (cache == nullptr && last_slash != std::string::npos && last_slash > mapped.size()) {
         std::string directory = written.substr(0, last_slash);
         if (EntryExists(directory)) {
+          // The lstat of the whole path said the last component is not
+          // there as written: what is left of LookUp is another letter
+          // case, except for "." and "..", which stay as written.
           const std::string_view last = std::string_view(written).substr(last_slash + 1);
-          if (!AppendExisting(directory, last, nullptr)) {
-            directory += '/';
-            directory += last;
-          }
+          std::optional<std::string> found;
+          if (last != "." && last != "..") found = FindIgnoringCase(directory, last);
+          directory += '/';
+          directory += found ? std::string_view(*found) : last;
           return finish(std::move(directory));
         }
       }

@@ -65,6 +65,8 @@ TEST_F(PathMapTest, MapsPathsInATree) {
       {"other letter case after dot components", "/max/sub/../FILEAREA.CTL",
        "/max/sub/../filearea.ctl"},
       {"missing directory in one spelled as it is", "/max/NEW/X.CTL", "/max/NEW/X.CTL"},
+      {"dot-dot below a file", "/max/filearea.ctl/..", "/max/filearea.ctl/.."},
+      {"dot below a file", "/MAX/filearea.ctl/.", "/max/filearea.ctl/."},
       {"rest after a missing directory keeps its spelling", "/NOPE/../MAX/FILEAREA.CTL",
        "/NOPE/../MAX/FILEAREA.CTL"},
       {"dot components kept", "/MAX/./SUB/../FILEAREA.CTL", "/max/./sub/../filearea.ctl"},
