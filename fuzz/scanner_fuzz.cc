@@ -162,44 +162,45 @@ void Scan(varnock::Scanner& scanner, std::vector<ScannedLine>& lines) {
   lines.resize(count);
 }
 
+// Another scan's blocks against those of the first, compared as they come.
+struct SameBlocks {
+  const std::vector<ScannedBlock>& blocks;
+  size_t count = 0;
+  bool alike = true;
+
+  void Take(const ScannedBlock& block) {
+    alike = alike && count < blocks.size() && block == blocks[count];
+    ++count;
+  }
+  bool All() const { return alike && count == blocks.size(); }
+};
+
 // The same scan of the whole input at once gives the same lines, compared
 // as they come.
 void CheckWholeScan(std::string_view input, const varnock::ScanOptions& options,
                     const std::vector<ScannedLine>& lines,
                     const std::vector<ScannedBlock>& blocks) {
   size_t count = 0;
-  size_t block_count = 0;
-  bool blocks_alike = true;
+  SameBlocks same{blocks};
   varnock::Scanner whole = varnock::Scanner::FromString(
-      input,
-      [&](const ScannedBlock& block) {
-        blocks_alike = blocks_alike && block_count < blocks.size() && block == blocks[block_count];
-        ++block_count;
-      },
-      options);
+      input, [&](const ScannedBlock& block) { same.Take(block); }, options);
   static ScannedLine line;
   while (whole.Next(line)) {
     Check(count < lines.size() && line == lines[count]);
     ++count;
   }
-  Check(count == lines.size() && blocks_alike && block_count == blocks.size());
+  Check(count == lines.size() && same.All());
 }
 
 // A scan for the blocks alone (Scanner::Run), of the whole input at once,
 // hands over the same blocks as the line by line scan.
 void CheckRunBlocks(std::string_view input, const varnock::ScanOptions& options,
                     const std::vector<ScannedBlock>& blocks) {
-  size_t count = 0;
-  bool alike = true;
+  SameBlocks same{blocks};
   varnock::Scanner run = varnock::Scanner::FromString(
-      input,
-      [&](const ScannedBlock& block) {
-        alike = alike && count < blocks.size() && block == blocks[count];
-        ++count;
-      },
-      options);
+      input, [&](const ScannedBlock& block) { same.Take(block); }, options);
   run.Run();
-  Check(alike && count == blocks.size());
+  Check(same.All());
 }
 
 }  // namespace

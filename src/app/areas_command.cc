@@ -109,9 +109,11 @@ void AddFields(const ScannedBlock& block, AreaLine& line, std::string& value) {
     return;
   }
   // The rows of the keys, found once.
-  static const std::array<KeywordId, kMessageKeys.size()> kRows = [&kind] {
+  static const std::array<KeywordId, kMessageKeys.size()> kRows = [] {
     std::array<KeywordId, kMessageKeys.size()> rows{};
-    for (size_t at = 0; at < rows.size(); ++at) rows[at] = RowOfKey(kind, kMessageKeys[at]);
+    for (size_t at = 0; at < rows.size(); ++at) {
+      rows[at] = RowOfKey(MessageAreas(), kMessageKeys[at]);
+    }
     return rows;
   }();
   for (size_t at = 0; at < kMessageKeys.size(); ++at) {

@@ -115,17 +115,28 @@ ByteRange At(uint64_t base, size_t begin, size_t end) { return {base + begin, ba
 
 }  // namespace
 
-std::string_view ScannedLine::Text(ByteRange range) const {
-  const uint64_t head_end = bytes.begin + head.size();
-  if (range.begin >= head_end || range.begin < bytes.begin) return {};
-  return std::string_view(head).substr(range.begin - bytes.begin,
-                                       std::min(range.end, head_end) - range.begin);
+namespace {
+
+// The text of range in kept, the first bytes of a line that begins at
+// begin: shorter than range where it runs past them.
+std::string_view TextIn(std::string_view kept, uint64_t begin, ByteRange range) {
+  const uint64_t kept_end = begin + kept.size();
+  if (range.begin >= kept_end || range.begin < begin) return {};
+  return kept.substr(range.begin - begin, std::min(range.end, kept_end) - range.begin);
 }
 
-std::string_view HeaderName(const ScannedLine& header) {
-  const std::string_view value = header.Text(header.value);
+// The area name a header's value gives: its first word.
+std::string_view NameIn(std::string_view value) {
   return value.substr(0, std::min(value.find(' '), value.find('\t')));
 }
+
+}  // namespace
+
+std::string_view ScannedLine::Text(ByteRange range) const {
+  return TextIn(head, bytes.begin, range);
+}
+
+std::string_view HeaderName(const ScannedLine& header) { return NameIn(header.Text(header.value)); }
 
 std::string StoredText(const KeywordRow& row, const BlockValue& line) {
   std::string text;
@@ -340,6 +351,7 @@ struct Scanner::State {
   std::string_view HeaderNameOf(const ScannedLine& header) const;
   const char* Find(char c, size_t& at, const char* bytes, size_t count);
   bool ReadLine(ScannedLine& line);
+  void LookForCtrlZ(const char* bytes, size_t count, uint64_t at);
   void Take(const char* bytes, size_t count, ScannedLine& line);
   void EndLine(ScanEnd how, ScannedLine& line);
   void Read(ScannedLine& line) const;
@@ -391,6 +403,18 @@ const char* Scanner::State::Find(char c, size_t& at, const char* bytes, size_t c
   return next < static_cast<size_t>(bytes - start) + count ? start + next : nullptr;
 }
 
+// Notes the file's first Ctrl-Z if it is among the count bytes at bytes,
+// the first of which is the file's byte at: Maximus 2 stops reading there.
+void Scanner::State::LookForCtrlZ(const char* bytes, size_t count, uint64_t at) {
+  if (first_ctrl_z_seen) return;
+  const char* found = Find(kCtrlZ, ctrl_z_at, bytes, count);
+  if (found == nullptr) return;
+  first_ctrl_z_seen = true;
+  first_ctrl_z = at + static_cast<uint64_t>(found - bytes);
+  ctrl_z_seen = file_dialect == Dialect::kMaximus2;
+  ctrl_z = first_ctrl_z;
+}
+
 void Scanner::State::Take(const char* bytes, size_t count, ScannedLine& line) {
   if (carry_size < kScanHeadBytes) {
     const size_t room = std::min(count, kScanHeadBytes - carry_size);
@@ -398,14 +422,7 @@ void Scanner::State::Take(const char* bytes, size_t count, ScannedLine& line) {
     carry_size += room;
   }
   if (!line_nul) line_nul = Find('\0', nul_at, bytes, count) != nullptr;
-  if (!first_ctrl_z_seen) {
-    if (const char* at = Find(kCtrlZ, ctrl_z_at, bytes, count)) {
-      first_ctrl_z_seen = true;
-      first_ctrl_z = line.bytes.begin + length + static_cast<uint64_t>(at - bytes);
-      ctrl_z_seen = file_dialect == Dialect::kMaximus2;
-      ctrl_z = first_ctrl_z;
-    }
-  }
+  LookForCtrlZ(bytes, count, line.bytes.begin + length);
   length += count;
 }
 
@@ -430,14 +447,7 @@ bool Scanner::State::ReadInBuffer(ScannedLine& line) {
   line.bytes = {offset, offset + taken - cr};
   length = taken - cr;
   line_nul = Find('\0', nul_at, start, length) != nullptr;
-  if (!first_ctrl_z_seen) {
-    if (const char* at = Find(kCtrlZ, ctrl_z_at, start, length)) {
-      first_ctrl_z_seen = true;
-      first_ctrl_z = offset + static_cast<uint64_t>(at - start);
-      ctrl_z_seen = file_dialect == Dialect::kMaximus2;
-      ctrl_z = first_ctrl_z;
-    }
-  }
+  LookForCtrlZ(start, length, offset);
   pos += taken + 1;
   offset += taken + 1;
   line.end = cr ? ScanEnd::kCrLf : ScanEnd::kLf;
@@ -495,15 +505,11 @@ bool Scanner::State::ReadLine(ScannedLine& line) {
 }
 
 std::string_view Scanner::State::TextOf(const ScannedLine& line, ByteRange range) const {
-  const uint64_t kept_end = line.bytes.begin + kept_size;
-  if (range.begin >= kept_end || range.begin < line.bytes.begin) return {};
-  return {kept + (range.begin - line.bytes.begin),
-          static_cast<size_t>(std::min(range.end, kept_end) - range.begin)};
+  return TextIn({kept, kept_size}, line.bytes.begin, range);
 }
 
 std::string_view Scanner::State::HeaderNameOf(const ScannedLine& header) const {
-  const std::string_view value = TextOf(header, header.value);
-  return value.substr(0, std::min(value.find(' '), value.find('\t')));
+  return NameIn(TextOf(header, header.value));
 }
 
 // The ranges of the line's statement: its first piece, up to a NUL (and for
