@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/command_list.h"
 #include "app/command_support.h"
 #include "areas/area_rules.h"
+#include "areas/chunked_scan.h"
 #include "areas/message_style.h"
 #include "areas/scanner.h"
 #include "base/escape.h"
@@ -29,18 +31,27 @@ constexpr std::array<OptionSpec, 4> kAreasOptions = {
 constexpr std::array<std::string_view, 6> kMessageKeys = {"access", "desc", "path",
                                                           "style",  "tag",  "origin"};
 
-// One area's line, a field at a time: tab-separated, or a JSON object.
+// One area's line, a field at a time, appended to a text: tab-separated,
+// or a JSON object.
 class AreaLine {
  public:
-  explicit AreaLine(bool json) : json_(json) {}
+  AreaLine(bool json, std::string& text) : json_(json), text_(text) {}
 
   // Starts the line of block: its header's line number and its name as
   // Maximus keeps it (63 characters).
   void Begin(const ScannedBlock& block) {
-    text_.clear();
-    const std::string line = std::to_string(block.header_line);
-    const std::string_view name =
-        std::string_view(full_name_ = block.FullName()).substr(0, kMaxAreaName);
+    char number[24];
+    const auto end = std::to_chars(number, number + sizeof number, block.header_line).ptr;
+    const std::string_view line(number, static_cast<size_t>(end - number));
+    std::string_view name = block.name;
+    thread_local std::string full_name;
+    if (!block.division.empty()) {
+      full_name.assign(block.division);
+      full_name += '.';
+      full_name += block.name;
+      name = full_name;
+    }
+    name = name.substr(0, kMaxAreaName);
     if (json_) {
       text_ += "{\"line\":";
       text_ += line;
@@ -71,15 +82,11 @@ class AreaLine {
       text_ += "null";
     }
   }
-  const std::string& End() {
-    text_ += json_ ? "}\n" : "\n";
-    return text_;
-  }
+  void End() { text_ += json_ ? "}\n" : "\n"; }
 
  private:
   bool json_;
-  std::string text_;
-  std::string full_name_;
+  std::string& text_;
 };
 
 KeywordId RowOfKey(const ControlKind& kind, std::string_view key) {
@@ -142,18 +149,19 @@ int Areas(const Command& command, const ParsedArgs& args, std::ostream& err) {
   ControlInput input(*target);
   const bool json = args.Has("--json");
   Output out(STDOUT_FILENO, "standard output", WhenReaderGone::kStop);
-  AreaLine line(json);
-  std::string value;
-  Scanner scanner(
-      input.Reader(),
-      [&](const ScannedBlock& block) {
-        line.Begin(block);
-        AddFields(block, line, value);
-        out.Write(line.End());
-      },
-      ScanOptions{target->control.dialect, target->control.kind});
+  // Called on the scan's threads at once: its scratch text is each
+  // thread's own.
+  const BlockTextFn format = [json](const ScannedBlock& block, std::string& text) {
+    thread_local std::string value;
+    AreaLine line(json, text);
+    line.Begin(block);
+    AddFields(block, line, value);
+    line.End();
+  };
   try {
-    scanner.Run();
+    ScanInChunks(
+        input.Reader(), ScanOptions{target->control.dialect, target->control.kind}, format,
+        [&out](std::string_view text) { out.Write(text); }, ChunkOptions{.workers = ScanWorkers()});
     out.Flush();
   } catch (const ReaderGone&) {
     // The reader has read what it wanted (varnock areas | head): no error.

@@ -362,6 +362,7 @@ struct Scanner::State {
   void Open(const ScannedLine& line);
   void ClearBlock();
   void Close(uint64_t end_offset);
+  void StartAt(const ScanPoint& point);
   void BeginDivision(std::string_view name);
   void EndDivision();
 };
@@ -768,6 +769,38 @@ Scanner::Scanner(ReadFn read, BlockFn on_block, ScanOptions options)
   state_->options = options;
   state_->kind = options.kind;
   state_->file_dialect = options.dialect;
+  if (options.from) state_->StartAt(*options.from);
+}
+
+void Scanner::State::StartAt(const ScanPoint& point) {
+  offset = point.offset;
+  number = point.number;
+  kind = point.kind;
+  file_dialect = point.dialect;
+  dialect_known = point.dialect_known;
+  first_ctrl_z_seen = point.first_ctrl_z.has_value();
+  first_ctrl_z = point.first_ctrl_z.value_or(0);
+  ctrl_z_seen = point.stopped;
+  ctrl_z = first_ctrl_z;
+  division = point.division;
+  cuts = point.cuts;
+  depth = point.depth;
+}
+
+std::optional<ScanPoint> Scanner::Point() const {
+  const State& s = *state_;
+  if (s.in_block || s.held_cr) return std::nullopt;
+  ScanPoint point{.offset = s.offset,
+                  .number = s.number,
+                  .kind = s.kind,
+                  .dialect = s.file_dialect,
+                  .dialect_known = s.dialect_known,
+                  .stopped = s.ctrl_z_seen,
+                  .division = s.division,
+                  .cuts = s.cuts,
+                  .depth = s.depth};
+  if (s.first_ctrl_z_seen) point.first_ctrl_z = s.first_ctrl_z;
+  return point;
 }
 
 Scanner Scanner::FromString(std::string_view text, BlockFn on_block, ScanOptions options) {
@@ -780,7 +813,7 @@ Scanner& Scanner::operator=(Scanner&&) noexcept = default;
 
 bool Scanner::State::Step(ScannedLine& line) {
   if (!ReadLine(line)) {
-    Close(block_end);
+    if (options.to_file_end) Close(block_end);
     return false;
   }
   line.number = ++number;

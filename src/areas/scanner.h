@@ -141,6 +141,23 @@ struct ScannedBlock {
   bool operator==(const ScannedBlock&) const = default;
 };
 
+// Where a scan stands at a line's start outside any block: all that the
+// lines before leave for the lines after. A scanner started there reads the
+// rest of the file as one that read every line before it.
+struct ScanPoint {
+  uint64_t offset = 0;  // of the line's first byte
+  long number = 0;      // lines before it
+  std::optional<AreaKind> kind = std::nullopt;
+  Dialect dialect = Dialect::kMaximus3;  // the file's: as asked, then its first header's
+  bool dialect_known = false;            // a header has given it
+  std::optional<uint64_t> first_ctrl_z = std::nullopt;  // the file's first Ctrl-Z, once seen
+  bool stopped = false;                                 // Maximus 2: reading stopped there
+  std::string division = {};                            // as Scanner::division gives
+  std::vector<size_t> cuts = {};                        // division's size before each name it holds
+  long depth = 0;
+  bool operator==(const ScanPoint&) const = default;
+};
+
 // How a file is read: in dialect until its first header, then in that
 // header's (Maximus 2 stops at the first Ctrl-Z, Maximus 3 reads on); as a
 // control file of which kind of area (none: the kind of its first
@@ -151,6 +168,12 @@ struct ScanOptions {
   // Whether a block handed over holds its keyword lines; without them a
   // scan of many blocks copies only their names.
   bool block_lines = true;
+  // Where the bytes read begin in the file, when not at its start: the
+  // dialect and kind are then the point's.
+  std::optional<ScanPoint> from = std::nullopt;
+  // Whether the bytes read end the file: a block open at their end is then
+  // handed over as one without an End line. Otherwise it stays open.
+  bool to_file_end = true;
 };
 
 // One pass over a control file's raw bytes. Next yields every line in order
@@ -186,6 +209,8 @@ class Scanner {
   const std::string& division() const;
   // How many divisions are open after the last line read.
   long depth() const;
+  // Where the scan stands after the last line read; none inside a block.
+  std::optional<ScanPoint> Point() const;
 
  private:
   struct State;

@@ -1,0 +1,431 @@
+#include "areas/chunked_scan.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <bit>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/fatal_error.h"
+#include "base/text.h"
+#include "base/word_key.h"
+
+namespace varnock {
+namespace {
+
+// A line longer than this leaves no end for a chunk: the rest of the file
+// is scanned by one scanner, which keeps no more of a line than its head.
+constexpr size_t kMostPending = 1024 * 1024;
+// Each stretch of text emit takes from the one scanner, about.
+constexpr size_t kTextBytes = 64 * 1024;
+constexpr size_t kMostWorkers = 8;
+
+// How many LFs text holds, eight bytes at a time.
+long CountLines(std::string_view text) {
+  long count = 0;
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    const uint64_t x = word ^ (kEachByte * '\n');
+    // The top bit of each byte that is not zero: exact for every byte.
+    const uint64_t not_zero = (((x & ~kTopBits) + ~kTopBits) | x) & kTopBits;
+    count += std::popcount(~not_zero & kTopBits);
+  }
+  for (; at < text.size(); ++at) count += text[at] == '\n';
+  return count;
+}
+
+// Whether line (without its LF) begins, after blanks and tabs, with the
+// word "End": a line that ends the block open before it.
+bool EndsBlock(std::string_view line) {
+  size_t at = 0;
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  if (!StartsWithIgnoringCase(line.substr(at), kEndWord)) return false;
+  at += kEndWord.size();
+  return at == line.size() || line[at] == ' ' || line[at] == '\t' || line[at] == '\r';
+}
+
+// Where a chunk of text ends: after its last line that ends a block, else
+// after its last LF; 0 where it has none.
+size_t CutOf(std::string_view text) {
+  const size_t last_lf = text.rfind('\n');
+  if (last_lf == std::string_view::npos) return 0;
+  for (size_t end = last_lf;;) {
+    const size_t before = end == 0 ? std::string_view::npos : text.rfind('\n', end - 1);
+    const size_t begin = before == std::string_view::npos ? 0 : before + 1;
+    if (EndsBlock(text.substr(begin, end - begin))) return end + 1;
+    if (before == std::string_view::npos) return last_lf + 1;
+    end = before;
+  }
+}
+
+// Some whole lines of the file, scanned apart from the others.
+struct Chunk {
+  std::string bytes;
+  ScanPoint start;    // where its scan starts: assumed, until the chunk before is scanned
+  bool last = false;  // its bytes end the file
+  // What its scan gave: the blocks' texts, where it ended (none: inside
+  // a block), or why it failed.
+  std::string text;
+  std::optional<ScanPoint> end;
+  std::exception_ptr failure;
+  bool done = false;  // guarded by the workers' mutex
+};
+
+void ScanChunk(Chunk& chunk, const ScanOptions& options, const BlockTextFn& format) {
+  try {
+    ScanOptions own = options;
+    own.from = chunk.start;
+    own.to_file_end = chunk.last;
+    chunk.text.clear();
+    Scanner scanner(
+        ReadFromString(chunk.bytes),
+        [&chunk, &format](const ScannedBlock& block) { format(block, chunk.text); }, own);
+    scanner.Run();
+    chunk.end = scanner.Point();
+  } catch (...) {
+    chunk.failure = std::current_exception();
+  }
+}
+
+// Threads that scan the chunks handed to them, in turn; without any, a
+// chunk is scanned as it is handed over.
+class Workers {
+ public:
+  Workers(size_t count, const ScanOptions& options, const BlockTextFn& format)
+      : options_(options), format_(format) {
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    // The threads take no signal: they stay the main thread's.
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+      for (size_t at = 0; at < count; ++at) threads_.emplace_back([this] { Run(); });
+    } catch (const std::system_error&) {
+      // Fewer threads, or none: the chunks are scanned here.
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  void Add(Chunk& chunk) {
+    if (threads_.empty()) {
+      ScanChunk(chunk, options_, format_);
+      chunk.done = true;
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      chunk.done = false;
+      queue_.push_back(&chunk);
+    }
+    work_.notify_one();
+  }
+  void WaitFor(const Chunk& chunk) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&chunk] { return chunk.done; });
+  }
+  bool IsDone(const Chunk& chunk) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return chunk.done;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+      if (quit_) return;
+      Chunk& chunk = *queue_.front();
+      queue_.pop_front();
+      lock.unlock();
+      ScanChunk(chunk, options_, format_);
+      lock.lock();
+      chunk.done = true;
+      done_.notify_all();
+    }
+  }
+
+  const ScanOptions& options_;
+  const BlockTextFn& format_;
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable done_;
+  std::deque<Chunk*> queue_;
+  bool quit_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// The scan of one file: chunks cut from what is read, scanned by the
+// workers, their texts handed on in order.
+class ChunkedScan {
+ public:
+  ChunkedScan(Scanner::ReadFn read, const ScanOptions& options, const BlockTextFn& format,
+              const TextFn& emit, ChunkOptions chunks)
+      : read_(std::move(read)),
+        options_(options),
+        format_(format),
+        emit_(emit),
+        chunks_(chunks),
+        most_in_flight_(2 * chunks.workers + 1) {
+    options_.to_file_end = true;
+    start_.kind = options.kind;
+    start_.dialect = options.dialect;
+    if (options.from) start_ = *options.from;
+    next_ = start_;
+  }
+
+  // The workers stop before the chunks they may be scanning go.
+  ~ChunkedScan() { workers_.reset(); }
+  ChunkedScan(const ChunkedScan&) = delete;
+  ChunkedScan& operator=(const ChunkedScan&) = delete;
+
+  void Run();
+
+ private:
+  bool ReadMore(size_t want);
+  std::unique_ptr<Chunk> Cut();
+  bool HandOnFirst();
+  void Respeculate();
+  void ScanRest(size_t from);
+
+  Scanner::ReadFn read_;
+  ScanOptions options_;
+  const BlockTextFn& format_;
+  const TextFn& emit_;
+  ChunkOptions chunks_;
+  size_t most_in_flight_;
+  std::unique_ptr<Workers> workers_;
+  std::string pending_;  // read, not yet in a chunk
+  bool eof_ = false;
+  ScanPoint start_;  // where the scan of the file starts
+  // Where the next chunk cut starts: its offset and the lines before it,
+  // with the rest as assumed (the first chunk's end), or as it is known.
+  ScanPoint next_;
+  bool assumed_known_ = false;  // next_ holds the first chunk's end
+  std::deque<std::unique_ptr<Chunk>> in_flight_;
+  std::optional<ScanPoint> handed_on_end_;  // the last chunk handed on's end
+  bool any_handed_on_ = false;
+};
+
+bool ChunkedScan::ReadMore(size_t want) {
+  if (eof_) return false;
+  const size_t old = pending_.size();
+  pending_.resize(old + want);
+  const size_t got = read_(pending_.data() + old, want);
+  pending_.resize(old + got);
+  eof_ = got == 0;
+  return !eof_;
+}
+
+// The next chunk, none where a line runs on too long for one.
+std::unique_ptr<Chunk> ChunkedScan::Cut() {
+  while (pending_.size() < chunks_.chunk_bytes && ReadMore(chunks_.chunk_bytes - pending_.size())) {
+  }
+  size_t cut = eof_ ? pending_.size() : CutOf(pending_);
+  while (cut == 0 && !eof_) {
+    if (pending_.size() >= kMostPending) return nullptr;
+    const size_t old = pending_.size();
+    ReadMore(chunks_.chunk_bytes);
+    cut = eof_ ? pending_.size() : CutOf(std::string_view(pending_).substr(old)) + old;
+    if (cut == old && !eof_) cut = 0;
+  }
+  auto chunk = std::make_unique<Chunk>();
+  chunk->last = eof_ && cut == pending_.size();
+  chunk->bytes.assign(pending_, 0, cut);
+  pending_.erase(0, cut);
+  chunk->start = next_;
+  next_.offset += chunk->bytes.size();
+  next_.number += CountLines(chunk->bytes);
+  return chunk;
+}
+
+// Hands on the first chunk in flight once it is scanned; false where the
+// rest of the file must be scanned another way.
+bool ChunkedScan::HandOnFirst() {
+  Chunk& chunk = *in_flight_.front();
+  if (workers_) workers_->WaitFor(chunk);
+  if (chunk.failure) std::rethrow_exception(chunk.failure);
+  if (any_handed_on_ && chunk.start != handed_on_end_) {
+    Respeculate();
+    return true;
+  }
+  if (!chunk.end && !chunk.last) return false;
+  emit_(chunk.text);
+  handed_on_end_ = chunk.end;
+  any_handed_on_ = true;
+  if (!assumed_known_ && chunk.end) {
+    // The chunks cut from now on start as the first ended, but where they are.
+    const ScanPoint at = next_;
+    next_ = *chunk.end;
+    next_.offset = at.offset;
+    next_.number = at.number;
+    assumed_known_ = true;
+  }
+  in_flight_.pop_front();
+  return true;
+}
+
+// The chunks in flight were assumed to start as the first chunk ended,
+// and the first of them starts otherwise: each is scanned again, the first
+// from its true start and the others as the chunk before them ends, that
+// of the last one handed on.
+void ChunkedScan::Respeculate() {
+  for (const std::unique_ptr<Chunk>& chunk : in_flight_) {
+    if (workers_) workers_->WaitFor(*chunk);
+  }
+  const ScanPoint known = *handed_on_end_;
+  for (const std::unique_ptr<Chunk>& chunk : in_flight_) {
+    const uint64_t offset = chunk->start.offset;
+    const long number = chunk->start.number;
+    chunk->start = known;
+    // The first starts where the last handed on ended, exactly.
+    if (chunk != in_flight_.front()) {
+      chunk->start.offset = offset;
+      chunk->start.number = number;
+    }
+    chunk->end.reset();
+    chunk->failure = nullptr;
+    if (workers_) workers_->Add(*chunk);
+  }
+  const uint64_t offset = next_.offset;
+  const long number = next_.number;
+  next_ = known;
+  next_.offset = offset;
+  next_.number = number;
+  if (!workers_) {
+    for (const std::unique_ptr<Chunk>& chunk : in_flight_) {
+      ScanChunk(*chunk, options_, format_);
+      chunk->done = true;
+    }
+  }
+}
+
+// Scans the rest of the file, from the chunk in flight at from on, with one
+// scanner: from the first chunk's start, or where the last one handed on
+// ended when none is in flight.
+void ChunkedScan::ScanRest(size_t from) {
+  for (const std::unique_ptr<Chunk>& chunk : in_flight_) {
+    if (workers_) workers_->WaitFor(*chunk);
+  }
+  workers_.reset();
+  ScanOptions rest = options_;
+  rest.from = from < in_flight_.size() ? in_flight_[from]->start
+              : any_handed_on_         ? *handed_on_end_
+                                       : start_;
+  std::deque<std::string> parts;
+  for (size_t at = from; at < in_flight_.size(); ++at) {
+    parts.push_back(std::move(in_flight_[at]->bytes));
+  }
+  in_flight_.clear();
+  parts.push_back(std::move(pending_));
+  size_t taken = 0;  // of parts.front()
+  Scanner::ReadFn read = [&](char* buf, size_t size) -> size_t {
+    while (!parts.empty()) {
+      const std::string& part = parts.front();
+      const size_t count = std::min(size, part.size() - taken);
+      if (count > 0) {
+        std::memcpy(buf, part.data() + taken, count);
+        taken += count;
+        return count;
+      }
+      parts.pop_front();
+      taken = 0;
+    }
+    if (eof_) return 0;
+    const size_t got = read_(buf, size);
+    eof_ = got == 0;
+    return got;
+  };
+  std::string text;
+  Scanner scanner(
+      std::move(read),
+      [&](const ScannedBlock& block) {
+        format_(block, text);
+        if (text.size() >= kTextBytes) {
+          emit_(text);
+          text.clear();
+        }
+      },
+      rest);
+  scanner.Run();
+  emit_(text);
+}
+
+void ChunkedScan::Run() {
+  for (;;) {
+    if (!in_flight_.empty()) {
+      // Wait for a chunk when enough are in flight, when the first chunk's
+      // end is not yet known, or when nothing is left to cut.
+      const bool full =
+          in_flight_.size() >= most_in_flight_ || !assumed_known_ || (eof_ && pending_.empty());
+      if (full || (workers_ && workers_->IsDone(*in_flight_.front()))) {
+        if (!HandOnFirst()) return ScanRest(0);
+        continue;
+      }
+    }
+    if (eof_ && pending_.empty()) {
+      if (in_flight_.empty()) return;
+      continue;
+    }
+    std::unique_ptr<Chunk> chunk = Cut();
+    if (!chunk) {
+      // No line end in sight: every chunk in flight is handed on first.
+      while (!in_flight_.empty()) {
+        if (!HandOnFirst()) return ScanRest(0);
+      }
+      return ScanRest(0);
+    }
+    if (chunk->bytes.empty() && chunk->last && !in_flight_.empty()) continue;
+    if (!workers_ && chunks_.workers > 0 && !chunk->last) {
+      workers_ = std::make_unique<Workers>(chunks_.workers, options_, format_);
+    }
+    in_flight_.push_back(std::move(chunk));
+    if (workers_) {
+      workers_->Add(*in_flight_.back());
+    } else {
+      ScanChunk(*in_flight_.back(), options_, format_);
+      in_flight_.back()->done = true;
+    }
+  }
+}
+
+}  // namespace
+
+size_t ScanWorkers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores <= 1 ? 0 : std::min<size_t>(cores - 1, kMostWorkers);
+}
+
+void ScanInChunks(Scanner::ReadFn read, const ScanOptions& options, const BlockTextFn& format,
+                  const TextFn& emit, ChunkOptions chunks) {
+  try {
+    ChunkedScan(std::move(read), options, format, emit, chunks).Run();
+  } catch (const std::bad_alloc&) {
+    throw FatalError(error::kOutOfMemory);
+  }
+}
+
+}  // namespace varnock
