@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -31,6 +30,9 @@ constexpr size_t kMostPending = 1024 * 1024;
 // Each stretch of text emit takes from the one scanner, about.
 constexpr size_t kTextBytes = 64 * 1024;
 constexpr size_t kMostWorkers = 8;
+// The chunks in flight are scanned again at most once for every this many
+// handed on (past the first few times); beyond that one scanner reads on.
+constexpr size_t kRespeculations = 8;
 
 // How many LFs text holds, eight bytes at a time.
 long CountLines(std::string_view text) {
@@ -42,7 +44,8 @@ long CountLines(std::string_view text) {
     const uint64_t x = word ^ (kEachByte * '\n');
     // The top bit of each byte that is not zero: exact for every byte.
     const uint64_t not_zero = (((x & ~kTopBits) + ~kTopBits) | x) & kTopBits;
-    count += std::popcount(~not_zero & kTopBits);
+    // One bit a zero byte, summed into the top byte by the product.
+    count += static_cast<long>((((~not_zero & kTopBits) >> 7) * kEachByte) >> 56);
   }
   for (; at < text.size(); ++at) count += text[at] == '\n';
   return count;
@@ -72,9 +75,41 @@ size_t CutOf(std::string_view text) {
   }
 }
 
+// Bytes read, with room for more that is not written until it is used.
+class Bytes {
+ public:
+  std::string_view view() const { return {data_.get(), size_}; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Room for count bytes after those held; Grow keeps what was put there.
+  char* Room(size_t count) {
+    if (size_ + count > capacity_) {
+      const size_t capacity = std::max(size_ + count, 2 * capacity_);
+      auto data = std::make_unique_for_overwrite<char[]>(capacity);
+      if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+      data_ = std::move(data);
+      capacity_ = capacity;
+    }
+    return data_.get() + size_;
+  }
+  void Grow(size_t count) { size_ += count; }
+  void Cut(size_t size) { size_ = size; }
+  void Assign(std::string_view bytes) {
+    size_ = 0;
+    if (bytes.empty()) return;
+    std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+    size_ = bytes.size();
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
 // Some whole lines of the file, scanned apart from the others.
 struct Chunk {
-  std::string bytes;
+  Bytes bytes;
   ScanPoint start;    // where its scan starts: assumed, until the chunk before is scanned
   bool last = false;  // its bytes end the file
   // What its scan gave: the blocks' texts, where it ended (none: inside
@@ -91,8 +126,10 @@ void ScanChunk(Chunk& chunk, const ScanOptions& options, const BlockTextFn& form
     own.from = chunk.start;
     own.to_file_end = chunk.last;
     chunk.text.clear();
+    chunk.end.reset();
+    chunk.failure = nullptr;
     Scanner scanner(
-        ReadFromString(chunk.bytes),
+        ReadFromString(chunk.bytes.view()),
         [&chunk, &format](const ScannedBlock& block) { format(block, chunk.text); }, own);
     scanner.Run();
     chunk.end = scanner.Point();
@@ -209,7 +246,7 @@ class ChunkedScan {
   std::unique_ptr<Chunk> Cut();
   bool HandOnFirst();
   void Respeculate();
-  void ScanRest(size_t from);
+  void ScanRest();
 
   Scanner::ReadFn read_;
   ScanOptions options_;
@@ -218,7 +255,7 @@ class ChunkedScan {
   ChunkOptions chunks_;
   size_t most_in_flight_;
   std::unique_ptr<Workers> workers_;
-  std::string pending_;  // read, not yet in a chunk
+  Bytes pending_;  // read, not yet in a chunk
   bool eof_ = false;
   ScanPoint start_;  // where the scan of the file starts
   // Where the next chunk cut starts: its offset and the lines before it,
@@ -226,16 +263,18 @@ class ChunkedScan {
   ScanPoint next_;
   bool assumed_known_ = false;  // next_ holds the first chunk's end
   std::deque<std::unique_ptr<Chunk>> in_flight_;
+  // Chunks handed on, kept for their room: a new chunk allocates nothing.
+  std::vector<std::unique_ptr<Chunk>> spare_;
   std::optional<ScanPoint> handed_on_end_;  // the last chunk handed on's end
   bool any_handed_on_ = false;
+  size_t handed_on_ = 0;     // chunks
+  size_t respeculated_ = 0;  // times the chunks in flight were scanned again
 };
 
 bool ChunkedScan::ReadMore(size_t want) {
   if (eof_) return false;
-  const size_t old = pending_.size();
-  pending_.resize(old + want);
-  const size_t got = read_(pending_.data() + old, want);
-  pending_.resize(old + got);
+  const size_t got = read_(pending_.Room(want), want);
+  pending_.Grow(got);
   eof_ = got == 0;
   return !eof_;
 }
@@ -244,21 +283,30 @@ bool ChunkedScan::ReadMore(size_t want) {
 std::unique_ptr<Chunk> ChunkedScan::Cut() {
   while (pending_.size() < chunks_.chunk_bytes && ReadMore(chunks_.chunk_bytes - pending_.size())) {
   }
-  size_t cut = eof_ ? pending_.size() : CutOf(pending_);
+  size_t cut = eof_ ? pending_.size() : CutOf(pending_.view());
   while (cut == 0 && !eof_) {
     if (pending_.size() >= kMostPending) return nullptr;
     const size_t old = pending_.size();
     ReadMore(chunks_.chunk_bytes);
-    cut = eof_ ? pending_.size() : CutOf(std::string_view(pending_).substr(old)) + old;
+    cut = eof_ ? pending_.size() : CutOf(pending_.view().substr(old)) + old;
     if (cut == old && !eof_) cut = 0;
   }
-  auto chunk = std::make_unique<Chunk>();
+  std::unique_ptr<Chunk> chunk;
+  if (spare_.empty()) {
+    chunk = std::make_unique<Chunk>();
+  } else {
+    chunk = std::move(spare_.back());
+    spare_.pop_back();
+  }
   chunk->last = eof_ && cut == pending_.size();
-  chunk->bytes.assign(pending_, 0, cut);
-  pending_.erase(0, cut);
+  // The bytes read become the chunk's, and what follows its cut the start
+  // of the next one's.
+  std::swap(chunk->bytes, pending_);
+  pending_.Assign(chunk->bytes.view().substr(cut));
+  chunk->bytes.Cut(cut);
   chunk->start = next_;
   next_.offset += chunk->bytes.size();
-  next_.number += CountLines(chunk->bytes);
+  next_.number += CountLines(chunk->bytes.view());
   return chunk;
 }
 
@@ -269,6 +317,9 @@ bool ChunkedScan::HandOnFirst() {
   if (workers_) workers_->WaitFor(chunk);
   if (chunk.failure) std::rethrow_exception(chunk.failure);
   if (any_handed_on_ && chunk.start != handed_on_end_) {
+    // Where chunks start otherwise than assumed time and again (divisions
+    // all through the file), the scans in parallel are mostly wasted.
+    if (kRespeculations * ++respeculated_ > handed_on_ + 2 * kRespeculations) return false;
     Respeculate();
     return true;
   }
@@ -276,6 +327,7 @@ bool ChunkedScan::HandOnFirst() {
   emit_(chunk.text);
   handed_on_end_ = chunk.end;
   any_handed_on_ = true;
+  ++handed_on_;
   if (!assumed_known_ && chunk.end) {
     // The chunks cut from now on start as the first ended, but where they are.
     const ScanPoint at = next_;
@@ -284,67 +336,61 @@ bool ChunkedScan::HandOnFirst() {
     next_.number = at.number;
     assumed_known_ = true;
   }
+  spare_.push_back(std::move(in_flight_.front()));
   in_flight_.pop_front();
   return true;
 }
 
 // The chunks in flight were assumed to start as the first chunk ended,
-// and the first of them starts otherwise: each is scanned again, the first
-// from its true start and the others as the chunk before them ends, that
-// of the last one handed on.
+// and the first of them starts otherwise: it is scanned again here from its
+// true start, and the others on the workers as it ends.
 void ChunkedScan::Respeculate() {
   for (const std::unique_ptr<Chunk>& chunk : in_flight_) {
     if (workers_) workers_->WaitFor(*chunk);
   }
-  const ScanPoint known = *handed_on_end_;
-  for (const std::unique_ptr<Chunk>& chunk : in_flight_) {
-    const uint64_t offset = chunk->start.offset;
-    const long number = chunk->start.number;
-    chunk->start = known;
-    // The first starts where the last handed on ended, exactly.
-    if (chunk != in_flight_.front()) {
-      chunk->start.offset = offset;
-      chunk->start.number = number;
-    }
-    chunk->end.reset();
-    chunk->failure = nullptr;
-    if (workers_) workers_->Add(*chunk);
-  }
-  const uint64_t offset = next_.offset;
-  const long number = next_.number;
-  next_ = known;
-  next_.offset = offset;
-  next_.number = number;
-  if (!workers_) {
-    for (const std::unique_ptr<Chunk>& chunk : in_flight_) {
-      ScanChunk(*chunk, options_, format_);
-      chunk->done = true;
+  Chunk& first = *in_flight_.front();
+  first.start = *handed_on_end_;
+  ScanChunk(first, options_, format_);
+  first.done = true;
+  // A first chunk that ends inside a block leaves the rest to one scanner.
+  if (!first.end) return;
+  const auto assume = [&first](ScanPoint& point) {
+    const uint64_t offset = point.offset;
+    const long number = point.number;
+    point = *first.end;
+    point.offset = offset;
+    point.number = number;
+  };
+  for (size_t at = 1; at < in_flight_.size(); ++at) {
+    Chunk& chunk = *in_flight_[at];
+    assume(chunk.start);
+    if (workers_) {
+      workers_->Add(chunk);
+    } else {
+      ScanChunk(chunk, options_, format_);
+      chunk.done = true;
     }
   }
+  assume(next_);
 }
 
-// Scans the rest of the file, from the chunk in flight at from on, with one
-// scanner: from the first chunk's start, or where the last one handed on
-// ended when none is in flight.
-void ChunkedScan::ScanRest(size_t from) {
+// Scans the rest of the file with one scanner, the chunks in flight
+// first: from where the last chunk handed on ended, or from the start.
+void ChunkedScan::ScanRest() {
   for (const std::unique_ptr<Chunk>& chunk : in_flight_) {
     if (workers_) workers_->WaitFor(*chunk);
   }
   workers_.reset();
   ScanOptions rest = options_;
-  rest.from = from < in_flight_.size() ? in_flight_[from]->start
-              : any_handed_on_         ? *handed_on_end_
-                                       : start_;
-  std::deque<std::string> parts;
-  for (size_t at = from; at < in_flight_.size(); ++at) {
-    parts.push_back(std::move(in_flight_[at]->bytes));
-  }
+  rest.from = any_handed_on_ && handed_on_end_ ? *handed_on_end_ : start_;
+  std::deque<Bytes> parts;
+  for (const std::unique_ptr<Chunk>& chunk : in_flight_) parts.push_back(std::move(chunk->bytes));
   in_flight_.clear();
   parts.push_back(std::move(pending_));
   size_t taken = 0;  // of parts.front()
   Scanner::ReadFn read = [&](char* buf, size_t size) -> size_t {
     while (!parts.empty()) {
-      const std::string& part = parts.front();
+      const std::string_view part = parts.front().view();
       const size_t count = std::min(size, part.size() - taken);
       if (count > 0) {
         std::memcpy(buf, part.data() + taken, count);
@@ -382,7 +428,7 @@ void ChunkedScan::Run() {
       const bool full =
           in_flight_.size() >= most_in_flight_ || !assumed_known_ || (eof_ && pending_.empty());
       if (full || (workers_ && workers_->IsDone(*in_flight_.front()))) {
-        if (!HandOnFirst()) return ScanRest(0);
+        if (!HandOnFirst()) return ScanRest();
         continue;
       }
     }
@@ -394,9 +440,9 @@ void ChunkedScan::Run() {
     if (!chunk) {
       // No line end in sight: every chunk in flight is handed on first.
       while (!in_flight_.empty()) {
-        if (!HandOnFirst()) return ScanRest(0);
+        if (!HandOnFirst()) return ScanRest();
       }
-      return ScanRest(0);
+      return ScanRest();
     }
     if (chunk->bytes.empty() && chunk->last && !in_flight_.empty()) continue;
     if (!workers_ && chunks_.workers > 0 && !chunk->last) {

@@ -113,6 +113,13 @@ class StatementReader {
 
 ByteRange At(uint64_t base, size_t begin, size_t end) { return {base + begin, base + end}; }
 
+// Whether a row of kind has a qualifier, whose value follows its first
+// word ("Renum Max N").
+bool HasQualifiedRows(const ControlKind& kind) {
+  return std::any_of(kind.rows.begin(), kind.rows.end(),
+                     [](const KeywordRow& row) { return !row.qualifier.empty(); });
+}
+
 }  // namespace
 
 namespace {
@@ -320,6 +327,7 @@ struct Scanner::State {
   uint64_t block_end = 0;  // after the open block's last line read
   Dialect block_dialect = Dialect::kMaximus3;
   AreaKind block_kind = AreaKind::kFile;
+  bool block_qualified = false;  // its kind has rows with a qualifier
   // The kind of the file: as asked, or that of its first header or
   // division line.
   std::optional<AreaKind> kind;
@@ -548,8 +556,9 @@ void Scanner::State::Read(ScannedLine& line) const {
   line.value = value;
   line.stored = value;
   line.read_end = base + stop;
-  // Lean, the words the scanner reads: a keyword's qualifier and its value.
-  const size_t most = lean ? 2 : SIZE_MAX;
+  // Lean, only the words the scanner reads: a keyword's qualifier and its
+  // value, in a block of a kind with qualified rows.
+  const size_t most = !lean ? SIZE_MAX : in_block && block_qualified ? 2 : 0;
   for (size_t at = reader.SkipBlanks(value_begin); at < stop && line.args.size() < most;
        at = reader.SkipBlanks(at)) {
     const size_t word = reader.SkipWord(at, stop);
@@ -677,6 +686,7 @@ void Scanner::State::Open(const ScannedLine& line) {
   block_end = line.next;
   block_dialect = line.dialect;
   block_kind = line.area_kind;
+  block_qualified = HasQualifiedRows(KindOf(block_kind, block_dialect));
   if (!on_block) return;
   ClearBlock();
   block.dialect = line.dialect;
