@@ -12,9 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "areas/chunked_scan.h"
 #include "areas/scanner.h"
 #include "check.h"
 
@@ -88,8 +90,10 @@ VARNOCK_UNTRACED void CheckRanges(std::string_view input, const ScannedLine& lin
   if (line.in_block) Check(None(read, BeginsComment));
   Check(value.empty() || (!IsBlank(value.front()) && !IsBlank(value.back())));
   Check(All(Bytes(input, {line.value.end, line.stored.end}), IsBlank));
+  // The words after the first: the value's, and before it a qualifier's
+  // ("Renum Max 700": the value follows "Max").
   for (const ByteRange& arg : line.args) {
-    Check(Within(arg, line.value) && !arg.empty());
+    Check(Within(arg, {line.word.end, line.read_end}) && !arg.empty());
     const std::string_view text = Bytes(input, arg);
     Check(None(text, IsBlank));
   }
@@ -98,7 +102,17 @@ VARNOCK_UNTRACED void CheckRanges(std::string_view input, const ScannedLine& lin
     Check(word.empty() && line.stop == varnock::ReadStop::kComment);
   }
   if (!word.empty()) {
-    Check(All(Bytes(input, {line.word.end, line.value.begin}), IsBlank));
+    // Blanks up to the value, or to a qualifier and from it to the value.
+    const bool qualified =
+        line.line_class == ScanClass::kKeyword &&
+        !varnock::KindOf(line.area_kind, line.dialect)[line.keyword].qualifier.empty() &&
+        !line.args.empty() && line.value.begin >= line.args[0].end;
+    if (qualified) {
+      Check(All(Bytes(input, {line.word.end, line.args[0].begin}), IsBlank));
+      Check(All(Bytes(input, {line.args[0].end, line.value.begin}), IsBlank));
+    } else {
+      Check(All(Bytes(input, {line.word.end, line.value.begin}), IsBlank));
+    }
     Check(All(Bytes(input, {line.value.end, line.read_end}), IsBlank));
   }
 }
@@ -203,6 +217,32 @@ void CheckRunBlocks(std::string_view input, const varnock::ScanOptions& options,
   Check(same.All());
 }
 
+// A scan in chunks of a few bytes (on this thread, each chunk from the
+// point where it is assumed to start, scanned again where that is wrong)
+// hands on a text for each block of the line by line scan, in order, made
+// from a block equal to it.
+void CheckChunkedScan(std::string_view input, const varnock::ScanOptions& options,
+                      const std::vector<ScannedBlock>& blocks, size_t chunk_bytes) {
+  const varnock::BlockTextFn format = [&blocks](const ScannedBlock& block, std::string& text) {
+    const auto at = std::lower_bound(blocks.begin(), blocks.end(), block.header_line,
+                                     [](const ScannedBlock& each, long line) {
+                                       return each.header_line < line;
+                                     });
+    text += at != blocks.end() && *at == block ? '=' : '!';
+    text += std::to_string(block.header_line);
+    text += '\n';
+  };
+  static std::string want;
+  static std::string got;
+  want.clear();
+  got.clear();
+  for (const ScannedBlock& block : blocks) want += "=" + std::to_string(block.header_line) + "\n";
+  varnock::ScanInChunks(
+      varnock::ReadFromString(input), options, format, [](std::string_view text) { got += text; },
+      varnock::ChunkOptions{.chunk_bytes = chunk_bytes, .workers = 0});
+  Check(got == want);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -226,8 +266,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckBlocks(blocks, lines);
   // Reads of more than the input are those of the whole input at once: the
   // same scan again would compare it with itself. The top bit of the first
-  // byte takes the scan for blocks alone instead.
-  if ((first & 128) != 0) {
+  // byte takes the scans for blocks alone instead: one at once, or, by the
+  // second byte, one in chunks of 1 to 64 bytes.
+  const uint8_t second = size > 1 ? data[1] : 0;
+  if ((first & 128) != 0 && (second & 64) != 0) {
+    CheckChunkedScan(input, options, blocks, 1 + second % 64);
+  } else if ((first & 128) != 0) {
     CheckRunBlocks(input, options, blocks);
   } else if (most <= size) {
     CheckWholeScan(input, options, lines, blocks);
