@@ -576,6 +576,45 @@ TEST_F(EditCommandsTest, AreasPrintsOneTabSeparatedLineAnAreaWithItsBytesEscaped
             "15\tOpen\t\t\t\t\n");
 }
 
+// A file long enough to be read in many pieces at once, with divisions
+// opening and closing all through it: every area in order, with the names
+// of the divisions it is in.
+TEST_F(EditCommandsTest, AreasOfALongFileListsEveryAreaInOrder) {
+  std::string file = "% many areas\n";
+  std::string want;
+  long line = 1;
+  std::vector<std::string> open;
+  for (int area = 0; area < 6000; ++area) {
+    if (area % 700 == 0) {
+      open.push_back("d" + std::to_string(area));
+      file += "FileDivisionBegin " + open.back() + " Access Desc\n";
+      ++line;
+    }
+    const std::string n = std::to_string(area);
+    const char* end = area % 3 == 0 ? "\r\n" : "\n";
+    file += "FileArea A" + n + end + "  ACS Normal" + end + "  Desc Area " + n + end +
+            "  Download /f/" + n + end + "End FileArea" + end + end;
+    std::string name = "A" + n;
+    for (auto at = open.rbegin(); at != open.rend(); ++at) name = *at + "." + name;
+    want += std::to_string(line + 1) + "\t" + name + "\tNormal\tArea " + n + "\t/f/" + n + "/\t\n";
+    line += 6;
+    if (area % 700 == 350 || (area % 1400 == 1000 && open.size() > 1)) {
+      file += "FileDivisionEnd\n";
+      open.pop_back();
+      ++line;
+    }
+  }
+  file += "FileArea Last\n  Desc no End line\n";
+  want += std::to_string(line + 1) + "\t";
+  for (const std::string& division : open) want += division + ".";
+  want += "Last\t\tno End line\t\t\n";
+  bbs_.WriteFile(kControlFile, file);
+  const PipeResult result = Run({"areas"});
+  EXPECT_EQ(result.status.code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, want);
+}
+
 TEST_F(EditCommandsTest, AreasJsonReadsBackWithAJsonParser) {
   bbs_.WriteFile(kControlFile,
                  "Area Files\r\n  FileAccess Normal\r\n  FileInfo \"New\"\t\\ \x01\x82\r\n"
