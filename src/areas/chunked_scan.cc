@@ -281,7 +281,10 @@ bool ChunkedScan::ReadMore(size_t want) {
 
 // The next chunk, none where a line runs on too long for one.
 std::unique_ptr<Chunk> ChunkedScan::Cut() {
-  while (pending_.size() < chunks_.chunk_bytes && ReadMore(chunks_.chunk_bytes - pending_.size())) {
+  // The first chunk is short: the others wait for its end.
+  const size_t want =
+      assumed_known_ ? chunks_.chunk_bytes : std::max<size_t>(chunks_.chunk_bytes / 8, 1);
+  while (pending_.size() < want && ReadMore(want - pending_.size())) {
   }
   size_t cut = eof_ ? pending_.size() : CutOf(pending_.view());
   while (cut == 0 && !eof_) {
