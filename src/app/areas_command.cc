@@ -105,6 +105,8 @@ void AddFields(const ScannedBlock& block, AreaLine& line, std::string& value) {
   const auto last = [&](KeywordId id) -> const std::string* {
     const std::vector<BlockValue>& lines = block.LinesOf(id);
     if (lines.empty()) return nullptr;
+    // Only a directory's stored value differs from its text.
+    if (kind[id].takes != Takes::kDirectory) return &lines.back().text;
     value.clear();
     AppendStoredText(value, kind[id], lines.back());
     return &value;
