@@ -62,23 +62,27 @@ Piped Measure(const BbsDirectory& bbs, const std::string& program, std::vector<s
 struct Paired {
   double ms = 0;
   double cat_ms = 0;
+  double peak_kib = 0;  // the command's
   double times() const { return ms / cat_ms; }
 };
 
 Paired MeasurePaired(const BbsDirectory& bbs, const std::string& path,
                      const std::vector<std::string>& args) {
-  std::vector<double> times, cat_times;
+  std::vector<double> times, cat_times, peaks;
   for (int run = 0; run < kPairedRuns; ++run) {
-    times.push_back(RunOnce(bbs.Options(VARNOCK_BINARY, args)).ms);
+    const Piped piped = RunOnce(bbs.Options(VARNOCK_BINARY, args));
+    times.push_back(piped.ms);
+    peaks.push_back(piped.peak_kib);
     cat_times.push_back(RunOnce(bbs.Options("/bin/cat", {path})).ms);
   }
-  return {Median(times), Median(cat_times)};
+  return {Median(times), Median(cat_times), Median(peaks)};
 }
 
 struct Files {
   ControlFileSize size;
   Piped list, check, cat;
   Paired listed, areas, json;
+  Piped areas_peak;  // varnock areas --json, for its peak memory
 };
 
 // With paired, the listing, and with areas the two areas commands, against
@@ -97,6 +101,7 @@ Files MeasureFile(const ControlFileShape& shape, bool with_cat, bool paired = fa
     files.areas = MeasurePaired(bbs, path, {"areas"});
     files.json = MeasurePaired(bbs, path, {"areas", "--json"});
   }
+  files.areas_peak = Measure(bbs, VARNOCK_BINARY, {"areas", "--json"});
   return files;
 }
 
@@ -133,6 +138,8 @@ void Run() {
   PrintPaired("varnock list of 200 MB of Maximus 3 blocks, LF: wall time", three.listed);
   PrintPaired("varnock areas of 200 MB: wall time", big.areas);
   PrintPaired("varnock areas --json of 200 MB: wall time", big.json);
+  PrintRow("  peak memory (max RSS)", Format("%.0f KiB", big.json.peak_kib),
+           Format("%.0f KiB (2 KB file)", small.areas_peak.peak_kib));
   PrintNote("Command files: " + Describe(big.size) + " (area blocks as the listing file), " +
             Describe(three.size) + " (Maximus 3 blocks, LF), " + Describe(long_lines.size) +
             " (descriptions of 10 KB) and " + Describe(small.size) + ".");
