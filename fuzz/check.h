@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,6 +38,17 @@ inline constexpr std::array<Cell, kColumns> kBlankRow{};
 // Row 25 never takes output: it stays as a clear leaves it.
 inline void CheckBottomRowBlank(const Screen& screen) {
   Check(SameRow(&screen.at(kRows, 1), kBlankRow.data()));
+}
+
+// A hash of the whole input (FNV-1a), for a choice that a share of the runs
+// takes whatever the corpus holds: a choice by a bit of the input lets the
+// inputs that reach more code with it, and so are kept, take it in most
+// runs; a mutation changes the hash, and an input still chooses alike each
+// time.
+VARNOCK_UNTRACED inline uint32_t HashOfInput(const uint8_t* data, size_t size) {
+  uint32_t hash = 2166136261u;
+  for (size_t at = 0; at < size; ++at) hash = (hash ^ data[at]) * 16777619u;
+  return hash;
 }
 
 // A new directory for the files a target has the program read: in /dev/shm

@@ -266,11 +266,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckBlocks(blocks, lines);
   // Reads of more than the input are those of the whole input at once: the
   // same scan again would compare it with itself. The top bit of the first
-  // byte takes the scans for blocks alone instead: one at once, or, by the
-  // second byte, one in chunks of 1 to 64 bytes.
-  const uint8_t second = size > 1 ? data[1] : 0;
-  if ((first & 128) != 0 && (second & 64) != 0) {
-    CheckChunkedScan(input, options, blocks, 1 + second % 64);
+  // byte takes the scans for blocks alone instead: one at once, or, in a
+  // sixteenth of all runs (by the input's hash, which also gives the size),
+  // one in chunks of 1 to 128 bytes, each chunk a scanner of its own.
+  const uint32_t hash = varnock::fuzz::HashOfInput(data, size);
+  if ((hash >> 28) == 15) {
+    CheckChunkedScan(input, options, blocks, 1 + hash % 128);
   } else if ((first & 128) != 0) {
     CheckRunBlocks(input, options, blocks);
   } else if (most <= size) {
