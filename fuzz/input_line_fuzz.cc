@@ -8,6 +8,7 @@
 // blanks at its ends and without a comma), ends with "*Break*" on Ctrl+C, or
 // reports "Input past end of file" when the keys run out. Throughout, the
 // cursor stays on the screen and row 25 stays blank.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -157,15 +158,18 @@ int Linear(int row, int column) { return (row - 1) * kColumns + column - 1; }
 VARNOCK_UNTRACED void CheckCellsBefore(const Screen& screen, int end, std::string_view text) {
   const int start = end - static_cast<int>(text.size());
   Check(start >= 0 && end <= kTextRows * kColumns);
-  bool same = true;
+  // The differences of a row's run or-ed together, without a branch or a
+  // bound to test at every cell.
+  unsigned differ = 0;
   for (size_t i = 0; i < text.size();) {
     const int place = start + static_cast<int>(i);
-    const varnock::Cell* row = &screen.at(place / kColumns + 1, 1);
-    for (int column = place % kColumns; column < kColumns && i < text.size(); ++column, ++i) {
-      same = same && row[column].ch == static_cast<uint8_t>(text[i]);
-    }
+    const varnock::Cell* cells = &screen.at(place / kColumns + 1, 1) + place % kColumns;
+    const size_t run = std::min(text.size() - i, static_cast<size_t>(kColumns - place % kColumns));
+    const char* chars = text.data() + i;
+    for (size_t at = 0; at < run; ++at) differ |= cells[at].ch ^ static_cast<uint8_t>(chars[at]);
+    i += run;
   }
-  Check(same);
+  Check(differ == 0);
 }
 
 void CheckCursor(const Screen& screen) {
