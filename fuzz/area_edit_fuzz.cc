@@ -140,35 +140,25 @@ Edit Parse(std::string_view data) {
   return edit;
 }
 
-// The texts of a block's values by KeywordId, the full name first, each
-// line's stored text.
-std::vector<std::vector<std::string>> Texts(const ScannedBlock& block) {
-  std::vector<std::vector<std::string>> texts = {{block.FullName()}};
-  for (KeywordId id = 1; id < block.kind().size(); ++id) {
-    texts.emplace_back();
-    for (const BlockValue& line : block.LinesOf(id)) texts.back().push_back(line.text);
-  }
-  return texts;
+// Whether two keywords' lines have the same texts.
+bool SameLineTexts(const std::vector<BlockValue>& a, const std::vector<BlockValue>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const BlockValue& x, const BlockValue& y) { return x.text == y.text; });
 }
 
-// Whether Texts(a) == Texts(b), without making either.
+// Whether two blocks have the same full name and, keyword by keyword, the
+// same lines' texts.
 bool SameTexts(const ScannedBlock& a, const ScannedBlock& b) {
   if (a.kind().size() != b.kind().size() || a.FullName() != b.FullName()) return false;
   for (KeywordId id = 1; id < a.kind().size(); ++id) {
-    const std::vector<BlockValue>& a_lines = a.LinesOf(id);
-    const std::vector<BlockValue>& b_lines = b.LinesOf(id);
-    if (!std::equal(a_lines.begin(), a_lines.end(), b_lines.begin(), b_lines.end(),
-                    [](const BlockValue& x, const BlockValue& y) { return x.text == y.text; })) {
-      return false;
-    }
+    if (!SameLineTexts(a.LinesOf(id), b.LinesOf(id))) return false;
   }
   return true;
 }
 
 // text without the blanks and tabs at its end.
-std::string WithoutTrailingBlanks(std::string text) {
-  text.erase(text.find_last_not_of(" \t") + 1);
-  return text;
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  return text.substr(0, text.find_last_not_of(" \t") + 1);
 }
 
 // The old bytes stay outside the splices, which are in order, apart and
@@ -241,17 +231,25 @@ void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t 
   for (size_t i = 0; i < blocks.size(); ++i) {
     if (i != index) Check(SameTexts(after[i], blocks[i]));
   }
-  std::vector<std::vector<std::string>> wanted = Texts(block);
+  // The changed block, keyword by keyword against what the change makes of
+  // the old one: the name given or the old full name; the lines of each
+  // keyword not changed as they were.
   const ScannedBlock& changed = after[index];
   if (changes[0]) {
     Check(changed.name == *changes[0]);
-    wanted[0] = {changed.FullName()};
+  } else {
+    Check(changed.FullName() == block.FullName());
   }
-  std::vector<std::vector<std::string>> got = Texts(changed);
   const varnock::ControlKind& kind = block.kind();
-  for (KeywordId id = 1; id < edit.set_keywords; ++id) {
+  Check(changed.kind().size() == kind.size());
+  for (KeywordId id = 1; id < kind.size(); ++id) {
+    const std::vector<BlockValue>& old_lines = block.LinesOf(id);
+    const std::vector<BlockValue>& new_lines = changed.LinesOf(id);
     const auto& value = changes[id];
-    if (!value) continue;
+    if (!value) {
+      Check(SameLineTexts(new_lines, old_lines));
+      continue;
+    }
     const bool removes = value->empty() && kind[id].empty_removes;
     const bool written =
         std::any_of(planned.lines.begin(), planned.lines.end(),
@@ -259,17 +257,18 @@ void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t 
     // A first line left as it was already stores what the value would;
     // the keyword's other lines give way to it.
     if (!written && !removes) {
-      const std::vector<BlockValue>& lines = block.LinesOf(id);
-      Check(!lines.empty() &&
-            varnock::StoredText(kind[id], lines.front()) == StoredAsGiven(kind[id], *value));
-      wanted[id] = {lines.front().text};
+      Check(!old_lines.empty() &&
+            varnock::StoredText(kind[id], old_lines.front()) == StoredAsGiven(kind[id], *value));
+      Check(new_lines.size() == 1 && new_lines.front().text == old_lines.front().text);
       continue;
     }
-    wanted[id].clear();
-    if (!removes) wanted[id].push_back(*value);
-    for (std::string& text : got[id]) text = WithoutTrailingBlanks(text);
+    // Otherwise the one line written, up to the blanks after it, or none.
+    if (removes) {
+      Check(new_lines.empty());
+    } else {
+      Check(new_lines.size() == 1 && WithoutTrailingBlanks(new_lines.front().text) == *value);
+    }
   }
-  Check(got == wanted);
   Check(changed.end_line != 0 && changed.division == block.division);
 }
 
@@ -303,8 +302,16 @@ void CheckRemove(const Edit& edit, const std::vector<ScannedBlock>& blocks, size
 }
 
 // The control file a session reads, in a directory of its own that goes
-// at exit.
-std::string SessionFile(varnock::AreaKind kind) {
+// at exit, with a descriptor the target keeps open to write it: each input
+// is written over the last one and the file cut at its end, which costs
+// two calls, where opening it truncated (the file system dropping its page
+// and taking a new one) and closing it cost several times that.
+struct SessionFile {
+  std::string path;
+  int fd = -1;
+};
+
+SessionFile& SessionFileOf(varnock::AreaKind kind) {
   static const std::string directory = [] {
     static const std::string name = varnock::fuzz::NewScratchDirectory();
     if (name.empty()) std::abort();
@@ -315,20 +322,29 @@ std::string SessionFile(varnock::AreaKind kind) {
     });
     return name;
   }();
-  return directory + (kind == varnock::AreaKind::kMessage ? "/MSGAREA.CTL" : "/FILEAREA.CTL");
+  const auto open_file = [](const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) std::abort();
+    return SessionFile{path, fd};
+  };
+  static SessionFile file_areas = open_file(directory + "/FILEAREA.CTL");
+  static SessionFile message_areas = open_file(directory + "/MSGAREA.CTL");
+  return kind == varnock::AreaKind::kMessage ? message_areas : file_areas;
 }
 
-// Without stdio, whose buffer would be one more allocation a run.
-void WriteFile(const std::string& path, std::string_view text) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) std::abort();
-  while (!text.empty()) {
-    const ssize_t written = write(fd, text.data(), text.size());
+// The file's bytes made text, without stdio, whose buffer would be one more
+// allocation a run.
+void WriteFile(const SessionFile& file, std::string_view text) {
+  off_t at = 0;
+  while (static_cast<size_t>(at) < text.size()) {
+    const ssize_t written = pwrite(file.fd, text.data() + at, text.size() - at, at);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) std::abort();
-    text.remove_prefix(static_cast<size_t>(written));
+    at += written;
   }
-  if (close(fd) != 0) std::abort();
+  while (ftruncate(file.fd, at) != 0) {
+    if (errno != EINTR) std::abort();
+  }
 }
 
 // An area's bytes after an edit of another one: as they were, or with the
@@ -380,10 +396,11 @@ void CheckPlannedSet(const Edit& edit, const std::string& name,
   }
   if (!any) return;
   varnock::ControlFile control;
-  control.path = SessionFile(edit.area_kind);
+  const SessionFile& file = SessionFileOf(edit.area_kind);
+  control.path = file.path;
   control.kind = edit.area_kind;
   control.dialect = edit.message() ? Dialect::kMaximus3 : edit.dialect;
-  WriteFile(control.path, edit.file);
+  WriteFile(file, edit.file);
   const varnock::ControlSession session(control, varnock::LockedFile::Create::kNever,
                                         edit.session_named ? std::string_view(name) : "");
   const varnock::EditPlan plan = session.PlanSet(name, changes);
