@@ -65,18 +65,15 @@ varnock::Config ConfigFor(int maxver) {
 }
 
 // What the check looks values up in, for the control file of each MAXVER,
-// made once: the access levels, which MAXDIR's missing ACCESS.CTL gives
-// alike for every input, are read once a process; the directories and
-// paths looked up are forgotten before each input, which has them looked
-// up anew as a check of its own would.
+// made once: MAXDIR never changes, so the access levels (its missing
+// ACCESS.CTL gives the standard ones) and the directories and paths looked
+// up in it are the same for every input, and each is looked up once for
+// all of them. The context forgets what it holds once it holds its most,
+// and then looks everything up anew, as a long check does.
 varnock::WarningContext& ContextFor(int maxver) {
   static varnock::WarningContext two(varnock::ControlFileOf(ConfigFor(2)));
   static varnock::WarningContext three(varnock::ControlFileOf(ConfigFor(3)));
-  varnock::WarningContext& context = maxver == 2 ? two : three;
-  context.paths = varnock::PathCache();
-  context.directories.clear();
-  context.lookups = 0;
-  return context;
+  return maxver == 2 ? two : three;
 }
 
 // The line a name used again names; 0 for another finding.
