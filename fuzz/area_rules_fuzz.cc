@@ -283,18 +283,6 @@ varnock::ControlFile ControlFileFor(int maxver, bool messages) {
   return control;
 }
 
-// Whether a run asks for the softer findings: when a hash of the whole
-// input says so, an eighth of the inputs. A bit of the input chose them
-// before, and since those runs reach more code than the others, most of the
-// inputs the fuzzer kept had that bit, and most runs took the slow path; a
-// mutation changes the hash, so an eighth of the runs take it whatever the
-// corpus holds, and every input still chooses the same way each time.
-VARNOCK_UNTRACED bool AsksForSoftFindings(const uint8_t* data, size_t size) {
-  uint32_t hash = 2166136261u;  // FNV-1a
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
-  return (hash >> 29) == 7;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -321,8 +309,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!messages && id == kUploadId) entry[id].reset();
     if (messages && entry[id] && entry[id]->empty()) entry[id].reset();
   }
-  // The softer findings look at the disk: an eighth of the runs ask for them.
-  const bool soft = AsksForSoftFindings(data, size);
+  // The softer findings look at the disk: an eighth of the runs ask for
+  // them, chosen by the input's hash (a bit of it chose them before, and
+  // most runs took them), every kind and dialect alike.
+  const bool soft = (varnock::fuzz::InputHash(data, size) >> 29) == 7;
   const std::vector<Finding> findings = varnock::CheckArea(entry, control, soft);
   static const std::vector<std::string> known_2 =
       varnock::StandardLevels(varnock::Dialect::kMaximus2);

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,6 +38,18 @@ inline constexpr std::array<Cell, kColumns> kBlankRow{};
 // Row 25 never takes output: it stays as a clear leaves it.
 inline void CheckBottomRowBlank(const Screen& screen) {
   Check(SameRow(&screen.at(kRows, 1), kBlankRow.data()));
+}
+
+// A hash of the whole input (FNV-1a), for choosing the share of the runs
+// that take a slow check. A bit of the input would be the fuzzer's to
+// choose, and since the runs that take the slow check reach more code, most
+// inputs it keeps would have that bit and most runs take the slow check; a
+// mutation changes the hash, so the share of the runs is the one meant,
+// whatever the corpus holds, and an input chooses alike each time it runs.
+VARNOCK_UNTRACED inline uint32_t InputHash(const uint8_t* data, size_t size) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  return hash;
 }
 
 // A new directory for the files a target has the program read: in /dev/shm
