@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/command_support.h"
@@ -78,7 +79,8 @@ struct Edit {
   varnock::AreaKind area_kind = varnock::AreaKind::kFile;
   KeywordId set_keywords = kFileSetKeywords;
   std::string values[kMostSetKeywords];
-  std::string typed[kMostSetKeywords];  // as given: the session takes what the command line takes
+  // As given, in the input: the session takes what the command line takes.
+  std::string_view typed[kMostSetKeywords];
   std::string_view file;
 
   bool message() const { return area_kind == varnock::AreaKind::kMessage; }
@@ -133,7 +135,7 @@ Edit Parse(std::string_view data) {
     const size_t nul = data.find('\0');
     if (nul == std::string_view::npos) return edit;
     edit.values[i] = Writable(data.substr(0, nul), i == varnock::kNameKeyword);
-    edit.typed[i] = std::string(data.substr(0, nul));
+    edit.typed[i] = data.substr(0, nul);
     data.remove_prefix(nul + 1);
   }
   edit.file = data;
@@ -391,7 +393,7 @@ void CheckPlannedSet(const Edit& edit, const std::string& name,
   bool any = false;
   for (KeywordId id = 0; id < edit.set_keywords; ++id) {
     if ((edit.keywords & (1u << id)) == 0 || varnock::Untypable(edit.typed[id])) continue;
-    changes[id] = edit.typed[id];
+    changes[id] = std::string(edit.typed[id]);
     any = true;
   }
   if (!any) return;
@@ -403,7 +405,7 @@ void CheckPlannedSet(const Edit& edit, const std::string& name,
   WriteFile(file, edit.file);
   const varnock::ControlSession session(control, varnock::LockedFile::Create::kNever,
                                         edit.session_named ? std::string_view(name) : "");
-  const varnock::EditPlan plan = session.PlanSet(name, changes);
+  varnock::EditPlan plan = session.PlanSet(name, changes);
   if (plan.block == nullptr) {
     Check(!plan.refusal.empty());
     return;
@@ -434,12 +436,18 @@ void CheckPlannedSet(const Edit& edit, const std::string& name,
   Check(session.kind().dialect == blocks_dialect);
   const varnock::ScanOptions session_read = edit.SessionOptions(blocks_dialect);
   const bool same_options = SameOptions(read, session_read);
+  // Read in the control file's own dialect, its blocks are those read above.
+  const bool as_configured = SameOptions(configured_read, session_read);
   std::vector<ScannedBlock> own_blocks;
-  if (!same_options) own_blocks = varnock::ScanBlocks(session.text(), session_read);
-  const std::vector<ScannedBlock>& blocks = same_options ? blocks_read : own_blocks;
+  if (!same_options && !as_configured) {
+    own_blocks = varnock::ScanBlocks(session.text(), session_read);
+  }
+  const std::vector<ScannedBlock>& blocks = same_options    ? blocks_read
+                                            : as_configured ? configured
+                                                            : own_blocks;
   ScannedText own_after;
   ScannedText& scanned = same_options ? planned : own_after;
-  scanned.text = plan.new_text;
+  scanned.text = std::move(plan.new_text);
   scanned.blocks = varnock::ScanBlocks(scanned.text, session_read);
   scanned.scanned = true;
   const std::vector<ScannedBlock>& after = scanned.blocks;
@@ -450,7 +458,7 @@ void CheckPlannedSet(const Edit& edit, const std::string& name,
   const size_t index = static_cast<size_t>(at - blocks.begin());
   Check(after.size() == blocks.size());
   const std::string_view old_text = session.text();
-  const std::string_view new_text = plan.new_text;
+  const std::string_view new_text = scanned.text;
   for (size_t i = 0; i < blocks.size(); ++i) {
     if (i == index) continue;
     Check(after[i].FullName() == blocks[i].FullName());
