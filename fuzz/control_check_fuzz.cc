@@ -1,21 +1,22 @@
 // Properties of the control-file check on any input, in either dialect, as
 // file areas, as message areas or as the kind of its first header or
-// division line: every finding has a message and a line of the file that
-// Maximus reads (for Maximus 2 none past its first Ctrl-Z); a finding
-// before the latest line reported is at a line that begins an area or a
-// division (found when it ends), an End line whose Ctrl-Z is found to have
-// text behind it later, or a message area's Style or Path line (what
-// depends on the area's format, found when it ends), or is the Maximus 2
-// finding of a file without an area or of where it stops reading (a
-// Maximus 2 header makes the scanner stop at a Ctrl-Z it has read past
-// already); what a message area's lines mean
-// together is at its header; a name used again is reported at a header
-// after the one it names; a long line is one of more than Maximus reads at
-// once where it stands, an unknown keyword is inside or outside a block as
-// its finding says; each finding is of the kind asked for, or without one
-// of file areas unless the file has a message header or division line or
-// the finding is of a message header it hides;
-// the counts tally with the findings; lines cross the ends of the reads.
+// division line: every finding is at a line from 1 on, and the counts tally
+// with the findings; in a quarter of the runs, chosen by the input's hash,
+// also: every finding has a message and a line of the file that Maximus
+// reads (for Maximus 2 none past its first Ctrl-Z); a finding before the
+// latest line reported is at a line that begins an area or a division
+// (found when it ends), an End line whose Ctrl-Z is found to have text
+// behind it later, or a message area's Style or Path line (what depends on
+// the area's format, found when it ends), or is the Maximus 2 finding of a
+// file without an area or of where it stops reading (a Maximus 2 header
+// makes the scanner stop at a Ctrl-Z it has read past already); what a
+// message area's lines mean together is at its header; a name used again
+// is reported at a header after the one it names; a long line is one of
+// more than Maximus reads at once where it stands, an unknown keyword is
+// inside or outside a block as its finding says; each finding is of the
+// kind asked for, or without one of file areas unless the file has a
+// message header or division line or the finding is of a message header
+// it hides. Lines cross the ends of the reads.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -92,18 +93,22 @@ struct Reported {
 };
 using Findings = std::vector<Reported>;
 
-// The findings, each with its message as it is reported, in a vector kept
-// from one input to the next so that its room is not made anew each run.
+// The findings of the check, counted; with look_again each with its
+// message as it is reported, and kept for the look at their lines, in a
+// vector kept from one input to the next so that its room is not made anew
+// each run.
 const Findings& CheckAll(std::string_view input, int maxver, std::optional<AreaKind> kind,
-                         size_t buffer_size) {
+                         size_t buffer_size, bool look_again) {
   static Findings findings;
   findings.clear();
   long problems = 0;
   long warnings = 0;
   const varnock::CheckCounts counts = varnock::CheckControlFile(
       varnock::ReadFromString(input, buffer_size), ContextFor(maxver), kind, [&](const Finding& f) {
-        Check(f.line >= 1 && !varnock::MessageOf(f).empty());
+        Check(f.line >= 1);
         ++(f.warning() ? warnings : problems);
+        if (!look_again) return;
+        Check(!varnock::MessageOf(f).empty());
         findings.push_back({f.line, f.code, f.area_kind, NamedLine(f)});
       });
   Check(counts.problems == problems && counts.warnings == warnings);
@@ -278,7 +283,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<AreaKind> kind = kind_bits == 0   ? std::optional(AreaKind::kFile)
                                        : kind_bits == 1 ? std::optional(AreaKind::kMessage)
                                                         : std::nullopt;
-  const Findings& findings = CheckAll(input, maxver, kind, buffer);
+  // The findings' messages and a scan of the input of its own for the
+  // lines they are at cost most of a run: a quarter of the runs look at
+  // them, by the input's hash, every dialect, kind and size of reads alike.
+  const bool look_again = (varnock::fuzz::InputHash(data, size) >> 30) == 0;
+  const Findings& findings = CheckAll(input, maxver, kind, buffer, look_again);
   if (!findings.empty()) CheckLines(findings, input, maxver, kind);
   return 0;
 }
