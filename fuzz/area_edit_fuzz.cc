@@ -12,15 +12,16 @@
 // and every other value as it was;
 // a removal leaves the bytes before and after the block as they were, and
 // the other blocks as they were (unless it takes out a Ctrl-Z).
-// A change planned as the set command plans it, with the values as typed
-// (those the command line takes): a plan not refused for changing another
-// area leaves every other area as Maximus reads it (its full name and its
-// bytes, a last line end added at most); and where neither the values by
-// themselves nor the plan have a problem, Maximus stores each value as
-// given (a directory with its "/"; of a message area, the text Maximus
-// keeps of it: no blanks before it, up to a comment sign, trailing blanks
-// as the keyword keeps them; a Path as its format stores it; a Style not
-// judged, its meaning being the words it adds up with).
+// A change planned as the set command plans it (in half the runs that set,
+// chosen by the input's hash), with the values as typed (those the command
+// line takes): a plan not refused for changing another area leaves every
+// other area as Maximus reads it (its full name and its bytes, a last line
+// end added at most); and where neither the values by themselves nor the
+// plan have a problem, Maximus stores each value as given (a directory
+// with its "/"; of a message area, the text Maximus keeps of it: no blanks
+// before it, up to a comment sign, trailing blanks as the keyword keeps
+// them; a Path as its format stores it; a Style not judged, its meaning
+// being the words it adds up with).
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/command_support.h"
@@ -78,7 +80,8 @@ struct Edit {
   varnock::AreaKind area_kind = varnock::AreaKind::kFile;
   KeywordId set_keywords = kFileSetKeywords;
   std::string values[kMostSetKeywords];
-  std::string typed[kMostSetKeywords];  // as given: the session takes what the command line takes
+  // As given, in the input: the session takes what the command line takes.
+  std::string_view typed[kMostSetKeywords];
   std::string_view file;
 
   bool message() const { return area_kind == varnock::AreaKind::kMessage; }
@@ -133,42 +136,32 @@ Edit Parse(std::string_view data) {
     const size_t nul = data.find('\0');
     if (nul == std::string_view::npos) return edit;
     edit.values[i] = Writable(data.substr(0, nul), i == varnock::kNameKeyword);
-    edit.typed[i] = std::string(data.substr(0, nul));
+    edit.typed[i] = data.substr(0, nul);
     data.remove_prefix(nul + 1);
   }
   edit.file = data;
   return edit;
 }
 
-// The texts of a block's values by KeywordId, the full name first, each
-// line's stored text.
-std::vector<std::vector<std::string>> Texts(const ScannedBlock& block) {
-  std::vector<std::vector<std::string>> texts = {{block.FullName()}};
-  for (KeywordId id = 1; id < block.kind().size(); ++id) {
-    texts.emplace_back();
-    for (const BlockValue& line : block.LinesOf(id)) texts.back().push_back(line.text);
-  }
-  return texts;
+// Whether two keywords' lines have the same texts.
+bool SameLineTexts(const std::vector<BlockValue>& a, const std::vector<BlockValue>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const BlockValue& x, const BlockValue& y) { return x.text == y.text; });
 }
 
-// Whether Texts(a) == Texts(b), without making either.
+// Whether two blocks have the same full name and, keyword by keyword, the
+// same lines' texts.
 bool SameTexts(const ScannedBlock& a, const ScannedBlock& b) {
   if (a.kind().size() != b.kind().size() || a.FullName() != b.FullName()) return false;
   for (KeywordId id = 1; id < a.kind().size(); ++id) {
-    const std::vector<BlockValue>& a_lines = a.LinesOf(id);
-    const std::vector<BlockValue>& b_lines = b.LinesOf(id);
-    if (!std::equal(a_lines.begin(), a_lines.end(), b_lines.begin(), b_lines.end(),
-                    [](const BlockValue& x, const BlockValue& y) { return x.text == y.text; })) {
-      return false;
-    }
+    if (!SameLineTexts(a.LinesOf(id), b.LinesOf(id))) return false;
   }
   return true;
 }
 
 // text without the blanks and tabs at its end.
-std::string WithoutTrailingBlanks(std::string text) {
-  text.erase(text.find_last_not_of(" \t") + 1);
-  return text;
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  return text.substr(0, text.find_last_not_of(" \t") + 1);
 }
 
 // The old bytes stay outside the splices, which are in order, apart and
@@ -241,17 +234,25 @@ void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t 
   for (size_t i = 0; i < blocks.size(); ++i) {
     if (i != index) Check(SameTexts(after[i], blocks[i]));
   }
-  std::vector<std::vector<std::string>> wanted = Texts(block);
+  // The changed block, keyword by keyword against what the change makes of
+  // the old one: the name given or the old full name; the lines of each
+  // keyword not changed as they were.
   const ScannedBlock& changed = after[index];
   if (changes[0]) {
     Check(changed.name == *changes[0]);
-    wanted[0] = {changed.FullName()};
+  } else {
+    Check(changed.FullName() == block.FullName());
   }
-  std::vector<std::vector<std::string>> got = Texts(changed);
   const varnock::ControlKind& kind = block.kind();
-  for (KeywordId id = 1; id < edit.set_keywords; ++id) {
+  Check(changed.kind().size() == kind.size());
+  for (KeywordId id = 1; id < kind.size(); ++id) {
+    const std::vector<BlockValue>& old_lines = block.LinesOf(id);
+    const std::vector<BlockValue>& new_lines = changed.LinesOf(id);
     const auto& value = changes[id];
-    if (!value) continue;
+    if (!value) {
+      Check(SameLineTexts(new_lines, old_lines));
+      continue;
+    }
     const bool removes = value->empty() && kind[id].empty_removes;
     const bool written =
         std::any_of(planned.lines.begin(), planned.lines.end(),
@@ -259,17 +260,18 @@ void CheckSet(const Edit& edit, const std::vector<ScannedBlock>& blocks, size_t 
     // A first line left as it was already stores what the value would;
     // the keyword's other lines give way to it.
     if (!written && !removes) {
-      const std::vector<BlockValue>& lines = block.LinesOf(id);
-      Check(!lines.empty() &&
-            varnock::StoredText(kind[id], lines.front()) == StoredAsGiven(kind[id], *value));
-      wanted[id] = {lines.front().text};
+      Check(!old_lines.empty() &&
+            varnock::StoredText(kind[id], old_lines.front()) == StoredAsGiven(kind[id], *value));
+      Check(new_lines.size() == 1 && new_lines.front().text == old_lines.front().text);
       continue;
     }
-    wanted[id].clear();
-    if (!removes) wanted[id].push_back(*value);
-    for (std::string& text : got[id]) text = WithoutTrailingBlanks(text);
+    // Otherwise the one line written, up to the blanks after it, or none.
+    if (removes) {
+      Check(new_lines.empty());
+    } else {
+      Check(new_lines.size() == 1 && WithoutTrailingBlanks(new_lines.front().text) == *value);
+    }
   }
-  Check(got == wanted);
   Check(changed.end_line != 0 && changed.division == block.division);
 }
 
@@ -303,8 +305,16 @@ void CheckRemove(const Edit& edit, const std::vector<ScannedBlock>& blocks, size
 }
 
 // The control file a session reads, in a directory of its own that goes
-// at exit.
-std::string SessionFile(varnock::AreaKind kind) {
+// at exit, with a descriptor the target keeps open to write it: each input
+// is written over the last one and the file cut at its end, which costs
+// two calls, where opening it truncated (the file system dropping its page
+// and taking a new one) and closing it cost several times that.
+struct SessionFile {
+  std::string path;
+  int fd = -1;
+};
+
+SessionFile& SessionFileOf(varnock::AreaKind kind) {
   static const std::string directory = [] {
     static const std::string name = varnock::fuzz::NewScratchDirectory();
     if (name.empty()) std::abort();
@@ -315,20 +325,29 @@ std::string SessionFile(varnock::AreaKind kind) {
     });
     return name;
   }();
-  return directory + (kind == varnock::AreaKind::kMessage ? "/MSGAREA.CTL" : "/FILEAREA.CTL");
+  const auto open_file = [](const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) std::abort();
+    return SessionFile{path, fd};
+  };
+  static SessionFile file_areas = open_file(directory + "/FILEAREA.CTL");
+  static SessionFile message_areas = open_file(directory + "/MSGAREA.CTL");
+  return kind == varnock::AreaKind::kMessage ? message_areas : file_areas;
 }
 
-// Without stdio, whose buffer would be one more allocation a run.
-void WriteFile(const std::string& path, std::string_view text) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) std::abort();
-  while (!text.empty()) {
-    const ssize_t written = write(fd, text.data(), text.size());
+// The file's bytes made text, without stdio, whose buffer would be one more
+// allocation a run.
+void WriteFile(const SessionFile& file, std::string_view text) {
+  off_t at = 0;
+  while (static_cast<size_t>(at) < text.size()) {
+    const ssize_t written = pwrite(file.fd, text.data() + at, text.size() - at, at);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) std::abort();
-    text.remove_prefix(static_cast<size_t>(written));
+    at += written;
   }
-  if (close(fd) != 0) std::abort();
+  while (ftruncate(file.fd, at) != 0) {
+    if (errno != EINTR) std::abort();
+  }
 }
 
 // An area's bytes after an edit of another one: as they were, or with the
@@ -375,18 +394,19 @@ void CheckPlannedSet(const Edit& edit, const std::string& name,
   bool any = false;
   for (KeywordId id = 0; id < edit.set_keywords; ++id) {
     if ((edit.keywords & (1u << id)) == 0 || varnock::Untypable(edit.typed[id])) continue;
-    changes[id] = edit.typed[id];
+    changes[id] = std::string(edit.typed[id]);
     any = true;
   }
   if (!any) return;
   varnock::ControlFile control;
-  control.path = SessionFile(edit.area_kind);
+  const SessionFile& file = SessionFileOf(edit.area_kind);
+  control.path = file.path;
   control.kind = edit.area_kind;
   control.dialect = edit.message() ? Dialect::kMaximus3 : edit.dialect;
-  WriteFile(control.path, edit.file);
+  WriteFile(file, edit.file);
   const varnock::ControlSession session(control, varnock::LockedFile::Create::kNever,
                                         edit.session_named ? std::string_view(name) : "");
-  const varnock::EditPlan plan = session.PlanSet(name, changes);
+  varnock::EditPlan plan = session.PlanSet(name, changes);
   if (plan.block == nullptr) {
     Check(!plan.refusal.empty());
     return;
@@ -417,12 +437,18 @@ void CheckPlannedSet(const Edit& edit, const std::string& name,
   Check(session.kind().dialect == blocks_dialect);
   const varnock::ScanOptions session_read = edit.SessionOptions(blocks_dialect);
   const bool same_options = SameOptions(read, session_read);
+  // Read in the control file's own dialect, its blocks are those read above.
+  const bool as_configured = SameOptions(configured_read, session_read);
   std::vector<ScannedBlock> own_blocks;
-  if (!same_options) own_blocks = varnock::ScanBlocks(session.text(), session_read);
-  const std::vector<ScannedBlock>& blocks = same_options ? blocks_read : own_blocks;
+  if (!same_options && !as_configured) {
+    own_blocks = varnock::ScanBlocks(session.text(), session_read);
+  }
+  const std::vector<ScannedBlock>& blocks = same_options    ? blocks_read
+                                            : as_configured ? configured
+                                                            : own_blocks;
   ScannedText own_after;
   ScannedText& scanned = same_options ? planned : own_after;
-  scanned.text = plan.new_text;
+  scanned.text = std::move(plan.new_text);
   scanned.blocks = varnock::ScanBlocks(scanned.text, session_read);
   scanned.scanned = true;
   const std::vector<ScannedBlock>& after = scanned.blocks;
@@ -433,7 +459,7 @@ void CheckPlannedSet(const Edit& edit, const std::string& name,
   const size_t index = static_cast<size_t>(at - blocks.begin());
   Check(after.size() == blocks.size());
   const std::string_view old_text = session.text();
-  const std::string_view new_text = plan.new_text;
+  const std::string_view new_text = scanned.text;
   for (size_t i = 0; i < blocks.size(); ++i) {
     if (i == index) continue;
     Check(after[i].FullName() == blocks[i].FullName());
@@ -490,7 +516,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string name = edit.full_name ? chosen.FullName() : chosen.name;
   if (edit.upper_case) name = Upper(name);
   ScannedText planned;
-  if (!edit.remove) CheckPlannedSet(edit, name, blocks, planned);
+  // The session writes the file, reads it locked and scans it and the new
+  // text, the most a run does: half the runs that set ask for it, by the
+  // input's hash, every kind, dialect and way of opening alike.
+  const bool session = (varnock::fuzz::InputHash(data, size) >> 31) == 0;
+  if (!edit.remove && session) CheckPlannedSet(edit, name, blocks, planned);
   const varnock::EditTarget target = varnock::FindEditTarget(
       blocks, name, edit.remove ? varnock::EditKind::kRemove : varnock::EditKind::kSet);
   if (target.block == nullptr) {

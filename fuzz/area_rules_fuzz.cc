@@ -309,8 +309,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!messages && id == kUploadId) entry[id].reset();
     if (messages && entry[id] && entry[id]->empty()) entry[id].reset();
   }
-  // The softer findings look at the disk: an eighth of the runs ask for them.
-  const bool soft = (data[0] & 14) == 14;
+  // The softer findings look at the disk: an eighth of the runs ask for
+  // them, chosen by the input's hash (a bit of it chose them before, and
+  // most runs took them), every kind and dialect alike.
+  const bool soft = (varnock::fuzz::InputHash(data, size) >> 29) == 7;
   const std::vector<Finding> findings = varnock::CheckArea(entry, control, soft);
   static const std::vector<std::string> known_2 =
       varnock::StandardLevels(varnock::Dialect::kMaximus2);

@@ -40,14 +40,15 @@ inline void CheckBottomRowBlank(const Screen& screen) {
   Check(SameRow(&screen.at(kRows, 1), kBlankRow.data()));
 }
 
-// A hash of the whole input (FNV-1a), for a choice that a share of the runs
-// takes whatever the corpus holds: a choice by a bit of the input lets the
-// inputs that reach more code with it, and so are kept, take it in most
-// runs; a mutation changes the hash, and an input still chooses alike each
-// time.
-VARNOCK_UNTRACED inline uint32_t HashOfInput(const uint8_t* data, size_t size) {
+// A hash of the whole input (FNV-1a), for choosing the share of the runs
+// that take a slow check. A bit of the input would be the fuzzer's to
+// choose, and since the runs that take the slow check reach more code, most
+// inputs it keeps would have that bit and most runs take the slow check; a
+// mutation changes the hash, so the share of the runs is the one meant,
+// whatever the corpus holds, and an input chooses alike each time it runs.
+VARNOCK_UNTRACED inline uint32_t InputHash(const uint8_t* data, size_t size) {
   uint32_t hash = 2166136261u;
-  for (size_t at = 0; at < size; ++at) hash = (hash ^ data[at]) * 16777619u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
   return hash;
 }
 

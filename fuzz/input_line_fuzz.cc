@@ -8,8 +8,11 @@
 // blanks at its ends and without a comma), ends with "*Break*" on Ctrl+C, or
 // reports "Input past end of file" when the keys run out. Throughout, the
 // cursor stays on the screen and row 25 stays blank.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,6 +145,9 @@ void LineModel::Type(char ch) {
     line_[position_++] = ch;
   } else if (line_.size() >= kMaxLine) {
     ++bells_;
+  } else if (position_ == line_.size()) {
+    line_.push_back(ch);
+    ++position_;
   } else {
     line_.insert(position_++, 1, ch);
   }
@@ -151,21 +157,39 @@ void LineModel::Type(char ch) {
 // column 81 of a row is column 1 of the next.
 int Linear(int row, int column) { return (row - 1) * kColumns + column - 1; }
 
-// The cells right before the place `end` hold text. It reads a row at a time
-// and checks once: Screen::at and Check are not inlined into untraced code,
-// and their traced calls at every cell would cost what the untracing saves.
+// The cells right before the place `end` hold text. It reads a row at a
+// time and checks once: Screen::at and Check are not inlined into untraced
+// code, and their traced calls at every cell would cost what the untracing
+// saves. Four cells are compared a load, their colours masked off.
+static_assert(sizeof(varnock::Cell) == 2 && offsetof(varnock::Cell, ch) == 0);
+static_assert(std::endian::native == std::endian::little);
 VARNOCK_UNTRACED void CheckCellsBefore(const Screen& screen, int end, std::string_view text) {
   const int start = end - static_cast<int>(text.size());
   Check(start >= 0 && end <= kTextRows * kColumns);
-  bool same = true;
+  constexpr uint64_t kChars = 0x00FF00FF00FF00FF;
+  uint64_t differ = 0;
   for (size_t i = 0; i < text.size();) {
     const int place = start + static_cast<int>(i);
-    const varnock::Cell* row = &screen.at(place / kColumns + 1, 1);
-    for (int column = place % kColumns; column < kColumns && i < text.size(); ++column, ++i) {
-      same = same && row[column].ch == static_cast<uint8_t>(text[i]);
+    const auto* cells = reinterpret_cast<const unsigned char*>(&screen.at(place / kColumns + 1, 1) +
+                                                               place % kColumns);
+    const size_t run = std::min(text.size() - i, static_cast<size_t>(kColumns - place % kColumns));
+    const auto* chars = reinterpret_cast<const unsigned char*>(text.data() + i);
+    size_t at = 0;
+    for (; at + 4 <= run; at += 4) {
+      uint64_t shown;
+      std::memcpy(&shown, cells + 2 * at, sizeof shown);
+      uint32_t four;
+      std::memcpy(&four, chars + at, sizeof four);
+      // The four characters spread to every other byte, as the cells hold them.
+      uint64_t wanted = four;
+      wanted = (wanted | wanted << 16) & 0x0000FFFF0000FFFF;
+      wanted = (wanted | wanted << 8) & kChars;
+      differ |= (shown & kChars) ^ wanted;
     }
+    for (; at < run; ++at) differ |= cells[2 * at] ^ chars[at];
+    i += run;
   }
-  Check(same);
+  Check(differ == 0);
 }
 
 void CheckCursor(const Screen& screen) {

@@ -269,7 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // byte takes the scans for blocks alone instead: one at once, or, in a
   // sixteenth of all runs (by the input's hash, which also gives the size),
   // one in chunks of 1 to 128 bytes, each chunk a scanner of its own.
-  const uint32_t hash = varnock::fuzz::HashOfInput(data, size);
+  const uint32_t hash = varnock::fuzz::InputHash(data, size);
   if ((hash >> 28) == 15) {
     CheckChunkedScan(input, options, blocks, 1 + hash % 128);
   } else if ((first & 128) != 0) {

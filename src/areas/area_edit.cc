@@ -84,29 +84,34 @@ bool OnlyBlanks(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
-// A new line of keyword in the layout of the block's other lines.
-std::string NewLine(std::string_view text, const ScannedBlock& block, std::string_view keyword,
+// A new line of keyword in the layout of the block's other lines, made in
+// one string.
+std::string NewLine(std::string_view text, const BlockValue* model, std::string_view keyword,
                     std::string_view value) {
-  const BlockValue* model = LayoutLine(block);
-  std::string indent(kIndent, ' ');
+  std::string line;
   std::string_view gap;
   size_t column = kValueColumn;
   if (model != nullptr) {
-    indent = Bytes(text, model->indent);
+    const std::string_view indent = Bytes(text, model->indent);
     gap = text.substr(model->word.end, model->value.begin - model->word.end);
     column = model->value.begin - model->bytes.begin;
+    line.reserve(std::max(column, indent.size() + keyword.size() + gap.size()) + 1 + value.size());
+    line += indent;
+  } else {
+    line.reserve(std::max(column, kIndent + keyword.size()) + 1 + value.size());
+    line.assign(kIndent, ' ');
   }
-  std::string line = indent + std::string(keyword);
+  line += keyword;
   if (model != nullptr && !gap.empty() && !OnlyBlanks(gap)) {
     line += gap;  // a tab, say: kept as it is
   } else {
     line.resize(std::max(column, line.size() + 1), ' ');
   }
-  return line + std::string(value);
+  line += value;
+  return line;
 }
 
-std::string_view NewLineEnd(const ScannedBlock& block) {
-  const BlockValue* model = LayoutLine(block);
+std::string_view NewLineEnd(const ScannedBlock& block, const BlockValue* model) {
   if (model != nullptr && model->end != ScanEnd::kNone) return LineEndText(model->end);
   return LineEndText(block.header.end);
 }
@@ -180,7 +185,10 @@ void ChangeValue(std::string_view text, const BlockValue& line, const OldValue& 
   // A value right after the keyword (or its qualifier), with no blank
   // between them.
   const bool glued = old.range.begin > line.bytes.begin && !IsBlank(text[old.range.begin - 1]);
-  std::string inserted = (glued && !value.empty() ? " " : "") + value;
+  std::string inserted;
+  inserted.reserve(value.size() + 2);
+  if (glued && !value.empty()) inserted += ' ';
+  inserted += value;
   uint64_t end = old.range.end;
   if (old.comment != 0 && row.keeps_blanks) {
     const std::string comment =
@@ -192,10 +200,15 @@ void ChangeValue(std::string_view text, const BlockValue& line, const OldValue& 
   } else if (old.comment != 0) {
     inserted += ' ';
   }
-  edit.splices.push_back({old.range.begin, end, inserted});
-  const std::string before(text.substr(line.bytes.begin, old.range.begin - line.bytes.begin));
-  const std::string after(text.substr(end, line.bytes.end - end));
-  edit.lines.push_back({keyword, value, before + inserted + after});
+  const std::string_view before = text.substr(line.bytes.begin, old.range.begin - line.bytes.begin);
+  const std::string_view after = text.substr(end, line.bytes.end - end);
+  std::string whole;
+  whole.reserve(before.size() + inserted.size() + after.size());
+  whole += before;
+  whole += inserted;
+  whole += after;
+  edit.lines.push_back({keyword, value, std::move(whole)});
+  edit.splices.push_back({old.range.begin, end, std::move(inserted)});
 }
 
 }  // namespace
@@ -235,6 +248,17 @@ EditTarget FindEditTarget(const std::vector<ScannedBlock>& blocks, std::string_v
 BlockEdit PlanSet(std::string_view text, const ScannedBlock& block, const AreaChanges& changes) {
   BlockEdit edit;
   const ControlKind& kind = block.kind();
+  // Room for a line and two splices a change (a comment moved, the value),
+  // and the added lines' splice: the vectors grow once.
+  size_t asked = 0;
+  for (KeywordId id = kNameKeyword; id < kind.size(); ++id) asked += changes[id].has_value();
+  if (asked > 0) {
+    edit.lines.reserve(asked);
+    edit.splices.reserve(2 * asked + 1);
+  }
+  // Where the layout of a new line comes from, found once for them all.
+  const BlockValue* model = nullptr;
+  bool model_found = false;
   if (const auto& name = changes[kNameKeyword]) {
     const OldValue old = OldValueOf(text, block.header, false);
     if (Bytes(text, old.range) != *name) {
@@ -249,9 +273,14 @@ BlockEdit PlanSet(std::string_view text, const ScannedBlock& block, const AreaCh
     const bool remove = kind[id].empty_removes && wanted->empty();
     if (lines.empty()) {
       if (remove) continue;
-      const std::string line = NewLine(text, block, KeywordText(kind[id]), *wanted);
-      added += line + std::string(NewLineEnd(block));
-      edit.lines.push_back({id, *wanted, line});
+      if (!model_found) {
+        model = LayoutLine(block);
+        model_found = true;
+      }
+      std::string line = NewLine(text, model, KeywordText(kind[id]), *wanted);
+      added += line;
+      added += NewLineEnd(block, model);
+      edit.lines.push_back({id, *wanted, std::move(line)});
       continue;
     }
     if (remove) {
@@ -290,7 +319,12 @@ Splice PlanRemove(std::string_view text, const ScannedBlock& block) {
 }
 
 std::string ApplySplices(std::string_view text, const std::vector<Splice>& splices) {
+  // Room for the text and all that the splices put in, so that the result
+  // is made in one piece.
+  size_t room = text.size();
+  for (const Splice& splice : splices) room += splice.text.size();
   std::string result;
+  result.reserve(room);
   uint64_t at = 0;
   for (const Splice& splice : splices) {
     result += text.substr(at, splice.begin - at);

@@ -17,9 +17,15 @@ class FindingSink {
  public:
   explicit FindingSink(const std::function<void(const Finding&)>& report) : report_(report) {}
 
+  // The kind of areas the file turned out to be of: the units make their
+  // findings as file areas' unless they say otherwise, and every finding of
+  // a message-area file is of message areas.
+  void Settle(AreaKind kind) { settled_ = kind; }
+
   // finding at line of the file.
   void Report(Finding finding, long line) {
     finding.line = line;
+    if (settled_ != AreaKind::kFile) finding.area_kind = settled_;
     ++(finding.warning() ? counts_.warnings : counts_.problems);
     report_(finding);
   }
@@ -32,6 +38,7 @@ class FindingSink {
 
  private:
   const std::function<void(const Finding&)>& report_;
+  AreaKind settled_ = AreaKind::kFile;
   CheckCounts counts_;
 };
 

@@ -45,16 +45,8 @@ CheckCounts CheckControlFile(Scanner::ReadFn read, WarningContext& context,
                              const std::function<void(const Finding&)>& report) {
   // Message areas are Maximus 3's only.
   const Dialect dialect = kind == AreaKind::kMessage ? Dialect::kMaximus3 : context.control.dialect;
-  // The units make their findings as file areas' unless they say otherwise;
-  // every finding of a message-area file is of message areas.
-  AreaKind settled = kind.value_or(AreaKind::kFile);
-  const std::function<void(const Finding&)> of_kind = [&](const Finding& finding) {
-    if (settled == AreaKind::kFile) return report(finding);
-    Finding message = finding;
-    message.area_kind = settled;
-    report(message);
-  };
-  FindingSink sink(of_kind);
+  FindingSink sink(report);
+  sink.Settle(kind.value_or(AreaKind::kFile));
   ByteWatch watch;
   ByteCheck bytes(dialect, kind, watch, sink);
   KeywordRules rules(context, sink);
@@ -65,7 +57,8 @@ CheckCounts CheckControlFile(Scanner::ReadFn read, WarningContext& context,
   bool first_block = true;
   while (scanner.Next(line)) {
     if (!kind && Settles(line)) {
-      kind = settled = line.area_kind;
+      kind = line.area_kind;
+      sink.Settle(*kind);
       bytes.Settle(*kind);
       structure.Settle(*kind);
     }

@@ -177,7 +177,13 @@ void LineEditor::Type(char ch) {
     Bell();
   } else {
     Changed(position_);
-    line_.insert(position_++, 1, ch);
+    // Most keys type at the end of the line.
+    if (position_ == line_.size()) {
+      line_.push_back(ch);
+    } else {
+      line_.insert(position_, 1, ch);
+    }
+    ++position_;
   }
 }
 
@@ -205,7 +211,10 @@ void LineEditor::Show() {
       screen_.MoveTo(row, column + 1);
     }
     if (first < line_.size()) screen_.PutText(std::string_view(line_).substr(first));
-    screen_.PutText(std::string(count - std::max(first, line_.size()), ' '));
+    // Blanks over what a shorter line left of the old one.
+    if (const size_t left = count - std::max(first, line_.size()); left > 0) {
+      screen_.PutText(std::string(left, ' '));
+    }
     // Running past row 24 scrolled the text area: the line moved up with it.
     row_ -= CellOf(count - 1).first - screen_.row();
   }

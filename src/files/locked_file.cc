@@ -81,8 +81,9 @@ LockedFile::LockedFile(std::string host_path, Create create, std::chrono::millis
       file_.Disown();
       throw LockNotGot(host_path_, lock_wait_);
     }
-    if (StillNamed()) {
-      Check();
+    struct stat status;
+    if (StillNamed(status)) {
+      Check(status);
       return;
     }
     // The name was given to another file (or to none) meanwhile: take that.
@@ -150,9 +151,11 @@ bool LockedFile::Lock(Clock::time_point deadline) {
   }
 }
 
-bool LockedFile::StillNamed() const {
+bool LockedFile::StillNamed(struct stat& status) const {
   struct stat named;
-  return stat(host_path_.c_str(), &named) == 0 && SameFile(Status(), named);
+  if (stat(host_path_.c_str(), &named) != 0) return false;
+  status = Status();
+  return SameFile(status, named);
 }
 
 struct stat LockedFile::Status() const {
@@ -161,8 +164,7 @@ struct stat LockedFile::Status() const {
   return status;
 }
 
-void LockedFile::Check() {
-  const struct stat status = Status();
+void LockedFile::Check(const struct stat& status) {
   // The write bits are tested here because the superuser's open ignores them.
   if (!S_ISREG(status.st_mode) || (status.st_mode & kAnyWriteBit) == 0) {
     throw FatalError(error::kPathFileAccess).set_path(host_path_);
@@ -175,7 +177,8 @@ bool LockedFile::Reopen(off_t written_end) {
   if (fd < 0) return false;
   // The file stays this object's to remove if it made it.
   file_.Reset(fd, file_.created());
-  if (Lock(Clock::now() + lock_wait_) && StillNamed() && Status().st_size == written_end) {
+  struct stat status;
+  if (Lock(Clock::now() + lock_wait_) && StillNamed(status) && status.st_size == written_end) {
     return true;
   }
   file_.Disown();

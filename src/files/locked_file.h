@@ -148,10 +148,11 @@ class LockedFile {
   void CheckCreatable() const;
   // Takes the lock, waiting until deadline; false when it did not come.
   bool Lock(std::chrono::steady_clock::time_point deadline);
-  // Whether the path still names the open file.
-  bool StillNamed() const;
-  // Only a regular file with a write bit is taken.
-  void Check();
+  // Whether the path still names the open file; status is then the open
+  // file's, for the caller to look at without asking the system again.
+  bool StillNamed(struct stat& status) const;
+  // Only a regular file with a write bit is taken, by the open file's status.
+  void Check(const struct stat& status);
   // The status of the open file; a failure throws.
   struct stat Status() const;
   // Throws unless the object may still write.
