@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -98,20 +99,32 @@ struct Edit {
   }
 };
 
+// The bytes a written value leaves out, one look a byte: line ends, comment
+// signs, NUL and Ctrl-Z (where Maximus 2 stops reading) always (1), blanks
+// and tabs in a name (2).
+constexpr std::array<uint8_t, 256> kLeftOut = [] {
+  std::array<uint8_t, 256> left_out{};
+  for (const unsigned char c : {'\n', '\r', ';', '%', '\0', '\x1a'}) left_out[c] = 1;
+  left_out[' '] = left_out['\t'] = 2;
+  return left_out;
+}();
+
 // value as a command may write it and the scanner read it back whole: no
-// line ends, comment signs or Ctrl-Z (where Maximus 2 stops reading),
-// nothing blank at either end; a name is one word.
+// line ends, comment signs or Ctrl-Z, nothing blank at either end; a name
+// is one word.
 std::string Writable(std::string_view raw, bool name) {
-  std::string value;
-  value.reserve(raw.size());
+  const uint8_t left_out = name ? 3 : 1;
+  std::string value(raw.size(), '\0');
+  size_t kept = 0;
   for (const char c : raw) {
-    if (c == '\n' || c == '\r' || c == ';' || c == '%' || c == '\0' || c == '\x1a') continue;
-    if (name && (c == ' ' || c == '\t')) continue;
-    value += c;
+    if ((kLeftOut[static_cast<unsigned char>(c)] & left_out) == 0) value[kept++] = c;
   }
+  value.resize(kept);
   const size_t begin = value.find_first_not_of(" \t");
   if (begin == std::string::npos) return {};
-  return value.substr(begin, value.find_last_not_of(" \t") + 1 - begin);
+  value.erase(value.find_last_not_of(" \t") + 1);
+  value.erase(0, begin);
+  return value;
 }
 
 Edit Parse(std::string_view data) {
