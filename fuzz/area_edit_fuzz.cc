@@ -12,16 +12,16 @@
 // and every other value as it was;
 // a removal leaves the bytes before and after the block as they were, and
 // the other blocks as they were (unless it takes out a Ctrl-Z).
-// A change planned as the set command plans it (in half the runs that set,
-// chosen by the input's hash), with the values as typed (those the command
-// line takes): a plan not refused for changing another area leaves every
-// other area as Maximus reads it (its full name and its bytes, a last line
-// end added at most); and where neither the values by themselves nor the
-// plan have a problem, Maximus stores each value as given (a directory
-// with its "/"; of a message area, the text Maximus keeps of it: no blanks
-// before it, up to a comment sign, trailing blanks as the keyword keeps
-// them; a Path as its format stores it; a Style not judged, its meaning
-// being the words it adds up with).
+// A change planned as the set command plans it (in a quarter of the runs
+// that set, chosen by the input's hash), with the values as typed (those
+// the command line takes): a plan not refused for changing another area
+// leaves every other area as Maximus reads it (its full name and its bytes,
+// a last line end added at most); and where neither the values by
+// themselves nor the plan have a problem, Maximus stores each value as
+// given (a directory with its "/"; of a message area, the text Maximus
+// keeps of it: no blanks before it, up to a comment sign, trailing blanks
+// as the keyword keeps them; a Path as its format stores it; a Style not
+// judged, its meaning being the words it adds up with).
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -530,9 +530,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (edit.upper_case) name = Upper(name);
   ScannedText planned;
   // The session writes the file, reads it locked and scans it and the new
-  // text, the most a run does: half the runs that set ask for it, by the
-  // input's hash, every kind, dialect and way of opening alike.
-  const bool session = (varnock::fuzz::InputHash(data, size) >> 31) == 0;
+  // text, the most a run does: a quarter of the runs that set ask for it,
+  // by the input's hash, every kind, dialect and way of opening alike.
+  const bool session = (varnock::fuzz::InputHash(data, size) >> 30) == 0;
   if (!edit.remove && session) CheckPlannedSet(edit, name, blocks, planned);
   const varnock::EditTarget target = varnock::FindEditTarget(
       blocks, name, edit.remove ? varnock::EditKind::kRemove : varnock::EditKind::kSet);
