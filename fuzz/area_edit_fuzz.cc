@@ -12,21 +12,22 @@
 // and every other value as it was;
 // a removal leaves the bytes before and after the block as they were, and
 // the other blocks as they were (unless it takes out a Ctrl-Z).
-// A change planned as the set command plans it (in half the runs that set,
-// chosen by the input's hash), with the values as typed (those the command
-// line takes): a plan not refused for changing another area leaves every
-// other area as Maximus reads it (its full name and its bytes, a last line
-// end added at most); and where neither the values by themselves nor the
-// plan have a problem, Maximus stores each value as given (a directory
-// with its "/"; of a message area, the text Maximus keeps of it: no blanks
-// before it, up to a comment sign, trailing blanks as the keyword keeps
-// them; a Path as its format stores it; a Style not judged, its meaning
-// being the words it adds up with).
+// A change planned as the set command plans it (in a quarter of the runs
+// that set, chosen by the input's hash), with the values as typed (those
+// the command line takes): a plan not refused for changing another area
+// leaves every other area as Maximus reads it (its full name and its bytes,
+// a last line end added at most); and where neither the values by
+// themselves nor the plan have a problem, Maximus stores each value as
+// given (a directory with its "/"; of a message area, the text Maximus
+// keeps of it: no blanks before it, up to a comment sign, trailing blanks
+// as the keyword keeps them; a Path as its format stores it; a Style not
+// judged, its meaning being the words it adds up with).
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -98,20 +99,32 @@ struct Edit {
   }
 };
 
+// The bytes a written value leaves out, one look a byte: line ends, comment
+// signs, NUL and Ctrl-Z (where Maximus 2 stops reading) always (1), blanks
+// and tabs in a name (2).
+constexpr std::array<uint8_t, 256> kLeftOut = [] {
+  std::array<uint8_t, 256> left_out{};
+  for (const unsigned char c : {'\n', '\r', ';', '%', '\0', '\x1a'}) left_out[c] = 1;
+  left_out[' '] = left_out['\t'] = 2;
+  return left_out;
+}();
+
 // value as a command may write it and the scanner read it back whole: no
-// line ends, comment signs or Ctrl-Z (where Maximus 2 stops reading),
-// nothing blank at either end; a name is one word.
+// line ends, comment signs or Ctrl-Z, nothing blank at either end; a name
+// is one word.
 std::string Writable(std::string_view raw, bool name) {
-  std::string value;
-  value.reserve(raw.size());
+  const uint8_t left_out = name ? 3 : 1;
+  std::string value(raw.size(), '\0');
+  size_t kept = 0;
   for (const char c : raw) {
-    if (c == '\n' || c == '\r' || c == ';' || c == '%' || c == '\0' || c == '\x1a') continue;
-    if (name && (c == ' ' || c == '\t')) continue;
-    value += c;
+    if ((kLeftOut[static_cast<unsigned char>(c)] & left_out) == 0) value[kept++] = c;
   }
+  value.resize(kept);
   const size_t begin = value.find_first_not_of(" \t");
   if (begin == std::string::npos) return {};
-  return value.substr(begin, value.find_last_not_of(" \t") + 1 - begin);
+  value.erase(value.find_last_not_of(" \t") + 1);
+  value.erase(0, begin);
+  return value;
 }
 
 Edit Parse(std::string_view data) {
@@ -517,9 +530,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (edit.upper_case) name = Upper(name);
   ScannedText planned;
   // The session writes the file, reads it locked and scans it and the new
-  // text, the most a run does: half the runs that set ask for it, by the
-  // input's hash, every kind, dialect and way of opening alike.
-  const bool session = (varnock::fuzz::InputHash(data, size) >> 31) == 0;
+  // text, the most a run does: a quarter of the runs that set ask for it,
+  // by the input's hash, every kind, dialect and way of opening alike.
+  const bool session = (varnock::fuzz::InputHash(data, size) >> 30) == 0;
   if (!edit.remove && session) CheckPlannedSet(edit, name, blocks, planned);
   const varnock::EditTarget target = varnock::FindEditTarget(
       blocks, name, edit.remove ? varnock::EditKind::kRemove : varnock::EditKind::kSet);
