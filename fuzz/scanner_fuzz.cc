@@ -247,10 +247,13 @@ void CheckChunkedScan(std::string_view input, const varnock::ScanOptions& option
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  // The read size, the dialect and the kind, from the first byte, which the
-  // file keeps: reads of 1 to 8 bytes, or of the whole input at once.
+  // The read size from the input's hash: in a quarter of the runs reads of
+  // 1 to 8 bytes, which cost the most, else the whole input at once. The
+  // dialect and the kind from the first byte, which the file keeps.
+  const uint32_t hash = varnock::fuzz::InputHash(data, size);
+  const bool piecewise = (hash & 3) == 0;
+  const size_t most = piecewise ? 1 + (hash >> 2) % 8 : size + 1;
   const uint8_t first = size > 0 ? data[0] : 0;
-  const size_t most = (first & 8) != 0 ? size + 1 : 1 + first % 8;
   varnock::ScanOptions options;
   options.dialect = (first & 16) != 0 ? varnock::Dialect::kMaximus2 : varnock::Dialect::kMaximus3;
   if ((first & 32) != 0) options.kind = varnock::AreaKind::kMessage;
@@ -264,18 +267,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Scan(streamed, lines);
   CheckLines(input, lines);
   CheckBlocks(blocks, lines);
-  // Reads of more than the input are those of the whole input at once: the
-  // same scan again would compare it with itself. The top bit of the first
-  // byte takes the scans for blocks alone instead: one at once, or, in a
-  // sixteenth of all runs (by the input's hash, which also gives the size),
-  // one in chunks of 1 to 128 bytes, each chunk a scanner of its own.
-  const uint32_t hash = varnock::fuzz::InputHash(data, size);
+  // Then one more scan to compare: in a sixteenth of the runs (by the hash,
+  // which also gives the size) one in chunks of 1 to 128 bytes, each chunk a
+  // scanner of its own; where the top bit of the first byte is set, the
+  // scan for blocks alone of the whole input; else, after reads in pieces,
+  // the scan of the whole input at once (after a read of the whole input
+  // the same scan would compare it with itself).
   if ((hash >> 28) == 15) {
-    CheckChunkedScan(input, options, blocks, 1 + hash % 128);
+    CheckChunkedScan(input, options, blocks, 1 + (hash >> 16) % 128);
   } else if ((first & 128) != 0) {
     CheckRunBlocks(input, options, blocks);
   } else if (most <= size) {
     CheckWholeScan(input, options, lines, blocks);
   }
+  // The blocks' texts go now, not at the next run: a run that ends with more
+  // allocated than it began with is run again by libFuzzer to look for a
+  // leak, which had cost a seventh of the time.
+  blocks.clear();
   return 0;
 }
