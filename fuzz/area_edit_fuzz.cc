@@ -318,10 +318,10 @@ void CheckRemove(const Edit& edit, const std::vector<ScannedBlock>& blocks, size
 }
 
 // The control file a session reads, in a directory of its own that goes
-// at exit, with a descriptor the target keeps open to write it: each input
-// is written over the last one and the file cut at its end, which costs
-// two calls, where opening it truncated (the file system dropping its page
-// and taking a new one) and closing it cost several times that.
+// at exit, with a descriptor kept open to write it: each input is written
+// over the last and the file cut at its end, two calls, where opening it
+// truncated (the file system dropping its page and taking a new one) and
+// closing it cost several times as much.
 struct SessionFile {
   std::string path;
   int fd = -1;
@@ -348,8 +348,8 @@ SessionFile& SessionFileOf(varnock::AreaKind kind) {
   return kind == varnock::AreaKind::kMessage ? message_areas : file_areas;
 }
 
-// The file's bytes made text, without stdio, whose buffer would be one more
-// allocation a run.
+// Makes text the file's bytes, without stdio, whose buffer would be one
+// more allocation a run.
 void WriteFile(const SessionFile& file, std::string_view text) {
   off_t at = 0;
   while (static_cast<size_t>(at) < text.size()) {

@@ -24,8 +24,12 @@ void CtrlZSearch::Feed(std::string_view bytes) {
   seen_ += static_cast<off_t>(bytes.size());
   if (!ctrl_z_) {
     const size_t at = bytes.find(kCtrlZ);
+    // The line ends before it, found a line at a time.
     const std::string_view before = bytes.substr(0, at);
-    line_ += static_cast<long>(std::count(before.begin(), before.end(), '\n'));
+    for (size_t lf = before.find('\n'); lf != std::string_view::npos;
+         lf = before.find('\n', lf + 1)) {
+      ++line_;
+    }
     if (at == std::string_view::npos) return;
     ctrl_z_ = start + static_cast<off_t>(at);
     bytes.remove_prefix(at);
