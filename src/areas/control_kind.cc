@@ -347,15 +347,25 @@ constexpr KeywordIndex kMaximus2Index = IndexOf(kMaximus2Rows);
 constexpr KeywordIndex kMaximus3Index = IndexOf(kMaximus3Rows);
 static_assert(!kMessageIndex.overflow && !kMaximus2Index.overflow && !kMaximus3Index.overflow);
 
-constexpr ControlKind kMessageAreas = {AreaKind::kMessage, Dialect::kMaximus3, "End MsgArea",
-                                       "MsgDivisionBegin", "MsgDivisionEnd",   kMessageRows,
-                                       &kMessageIndex};
+template <size_t N>
+constexpr bool AnyQualified(const std::array<KeywordRow, N>& rows) {
+  for (const KeywordRow& row : rows) {
+    if (!row.qualifier.empty()) return true;
+  }
+  return false;
+}
 
-constexpr ControlKind kFileAreas2 = {AreaKind::kFile, Dialect::kMaximus2, "End Area", "", "",
-                                     kMaximus2Rows,   &kMaximus2Index};
-constexpr ControlKind kFileAreas3 = {AreaKind::kFile,     Dialect::kMaximus3, "End FileArea",
-                                     "FileDivisionBegin", "FileDivisionEnd",  kMaximus3Rows,
-                                     &kMaximus3Index};
+constexpr ControlKind kMessageAreas = {AreaKind::kMessage, Dialect::kMaximus3,        "End MsgArea",
+                                       "MsgDivisionBegin", "MsgDivisionEnd",          kMessageRows,
+                                       &kMessageIndex,     AnyQualified(kMessageRows)};
+
+constexpr ControlKind kFileAreas2 = {
+    AreaKind::kFile, Dialect::kMaximus2,         "End Area", "", "", kMaximus2Rows,
+    &kMaximus2Index, AnyQualified(kMaximus2Rows)};
+constexpr ControlKind kFileAreas3 = {AreaKind::kFile,   Dialect::kMaximus3,
+                                     "End FileArea",    "FileDivisionBegin",
+                                     "FileDivisionEnd", kMaximus3Rows,
+                                     &kMaximus3Index,   AnyQualified(kMaximus3Rows)};
 
 }  // namespace
 

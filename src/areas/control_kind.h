@@ -117,6 +117,8 @@ struct ControlKind {
   // Built from rows, so that Find compares a word with only the one or two
   // rows of its length and first letter; without one Find reads every row.
   const KeywordIndex* index = nullptr;
+  // Whether a row has a qualifier ("Renum Max N"), worked out from rows.
+  bool qualified = false;
 
   const KeywordRow& operator[](KeywordId id) const { return rows[id]; }
   KeywordId size() const { return static_cast<KeywordId>(rows.size()); }

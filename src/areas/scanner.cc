@@ -113,13 +113,6 @@ class StatementReader {
 
 ByteRange At(uint64_t base, size_t begin, size_t end) { return {base + begin, base + end}; }
 
-// Whether a row of kind has a qualifier, whose value follows its first
-// word ("Renum Max N").
-bool HasQualifiedRows(const ControlKind& kind) {
-  return std::any_of(kind.rows.begin(), kind.rows.end(),
-                     [](const KeywordRow& row) { return !row.qualifier.empty(); });
-}
-
 }  // namespace
 
 namespace {
@@ -327,7 +320,6 @@ struct Scanner::State {
   uint64_t block_end = 0;  // after the open block's last line read
   Dialect block_dialect = Dialect::kMaximus3;
   AreaKind block_kind = AreaKind::kFile;
-  bool block_qualified = false;  // its kind has rows with a qualifier
   // The kind of the file: as asked, or that of its first header or
   // division line.
   std::optional<AreaKind> kind;
@@ -558,7 +550,8 @@ void Scanner::State::Read(ScannedLine& line) const {
   line.read_end = base + stop;
   // Lean, only the words the scanner reads: a keyword's qualifier and its
   // value, in a block of a kind with qualified rows.
-  const size_t most = !lean ? SIZE_MAX : in_block && block_qualified ? 2 : 0;
+  const bool qualified = in_block && KindOf(block_kind, block_dialect).qualified;
+  const size_t most = !lean ? SIZE_MAX : qualified ? 2 : 0;
   for (size_t at = reader.SkipBlanks(value_begin); at < stop && line.args.size() < most;
        at = reader.SkipBlanks(at)) {
     const size_t word = reader.SkipWord(at, stop);
@@ -686,7 +679,6 @@ void Scanner::State::Open(const ScannedLine& line) {
   block_end = line.next;
   block_dialect = line.dialect;
   block_kind = line.area_kind;
-  block_qualified = HasQualifiedRows(KindOf(block_kind, block_dialect));
   if (!on_block) return;
   ClearBlock();
   block.dialect = line.dialect;
