@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,30 +16,6 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
-
-// Where the first control byte of text but a tab and Ctrl-Z is (text's
-// size for none): eight bytes at a time are passed over while none of them
-// is below 32 or DEL, as FindControl passes over those without one below 32.
-size_t FindOtherControl(std::string_view text) {
-  constexpr uint64_t kEachByte = 0x0101010101010101;
-  size_t at = 0;
-  for (;;) {
-    for (uint64_t word; at + 8 <= text.size(); at += 8) {
-      std::memcpy(&word, text.data() + at, sizeof word);
-      // Some byte's top bit is set in low if and only if a byte is below
-      // 32, in del if and only if one is DEL.
-      const uint64_t low = (word - kEachByte * 32) & ~word & (kEachByte * 0x80);
-      const uint64_t others = word ^ (kEachByte * 0x7F);
-      const uint64_t del = (others - kEachByte) & ~others & (kEachByte * 0x80);
-      if ((low | del) != 0) break;
-    }
-    for (const size_t stop = std::min(text.size(), at + 8); at < stop; ++at) {
-      const char c = text[at];
-      if (IsControl(c) && c != '\t' && c != kCtrlZ) return at;
-    }
-    if (at == text.size()) return at;
-  }
-}
 
 // What Maximus reads of the line: its statement, from its first byte.
 std::string_view Statement(const ScannedLine& line) {
@@ -200,7 +175,10 @@ void ByteCheck::Nul(const ScannedLine& line) {
     sink_.Report(FindingCode::kNul, Severity::kProblem, line.number, dialect_);
   }
   const std::string_view read = line.Text({line.bytes.begin, limit});
-  if (const size_t control = FindOtherControl(read); control < read.size()) {
+  const size_t control = FindControl(read, [](uint8_t c) {
+    return IsControl(static_cast<char>(c)) && c != '\t' && c != kCtrlZ;
+  });
+  if (control < read.size()) {
     sink_.Report(FindingCode::kControlByte, Severity::kProblem, line.number, dialect_, kNoKeyword,
                  {Hex(read[control])});
   }

@@ -19,7 +19,6 @@
 
 #include "base/fatal_error.h"
 #include "base/text.h"
-#include "base/word_key.h"
 
 namespace varnock {
 namespace {
@@ -33,23 +32,6 @@ constexpr size_t kMostWorkers = 8;
 // The chunks in flight are scanned again at most once for every this many
 // handed on (past the first few times); beyond that one scanner reads on.
 constexpr size_t kRespeculations = 8;
-
-// How many LFs text holds, eight bytes at a time.
-long CountLines(std::string_view text) {
-  long count = 0;
-  size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + at, sizeof word);
-    const uint64_t x = word ^ (kEachByte * '\n');
-    // The top bit of each byte that is not zero: exact for every byte.
-    const uint64_t not_zero = (((x & ~kTopBits) + ~kTopBits) | x) & kTopBits;
-    // One bit a zero byte, summed into the top byte by the product.
-    count += static_cast<long>((((~not_zero & kTopBits) >> 7) * kEachByte) >> 56);
-  }
-  for (; at < text.size(); ++at) count += text[at] == '\n';
-  return count;
-}
 
 // Whether line (without its LF) begins, after blanks and tabs, with the
 // word "End": a line that ends the block open before it.
@@ -309,7 +291,7 @@ std::unique_ptr<Chunk> ChunkedScan::Cut() {
   chunk->bytes.Cut(cut);
   chunk->start = next_;
   next_.offset += chunk->bytes.size();
-  next_.number += CountLines(chunk->bytes.view());
+  next_.number += CountLineEnds(chunk->bytes.view());
   return chunk;
 }
 

@@ -45,9 +45,6 @@ uint64_t Load8(const char* text) {
   }
 }
 
-// The top bit of each zero byte of word, exact up to the lowest one.
-uint64_t ZeroBytes(uint64_t word) { return (word - kEachByte) & ~word & kTopBits; }
-
 // The top bit of each blank or tab of word, exact up to the lowest one.
 uint64_t BlankBytes(uint64_t word) {
   return ZeroBytes(word ^ (kEachByte * ' ')) | ZeroBytes(word ^ (kEachByte * '\t'));
@@ -55,11 +52,6 @@ uint64_t BlankBytes(uint64_t word) {
 
 // How many bytes come below the lowest one marked in mask (8 for none).
 size_t MarkedAt(uint64_t mask) { return static_cast<size_t>(std::countr_zero(mask)) / 8; }
-
-// The top bit of each byte of word that is not zero, for every byte.
-uint64_t NonZeroBytes(uint64_t word) {
-  return (((word & ~kTopBits) + ~kTopBits) | word) & kTopBits;
-}
 
 // The top bit of each byte of word that is neither a blank nor a tab.
 uint64_t OtherThanBlankBytes(uint64_t word) {

@@ -51,19 +51,46 @@ constexpr size_t FindAnyOf(std::string_view text, std::string_view set) {
   return std::string_view::npos;
 }
 
+// For reading eight bytes at a time: each byte 1, and each byte's top bit.
+inline constexpr uint64_t kEachByte = 0x0101010101010101;
+inline constexpr uint64_t kTopBits = kEachByte * 0x80;
+
+// The top bit of each zero byte of word, exact up to the lowest one.
+constexpr uint64_t ZeroBytes(uint64_t word) { return (word - kEachByte) & ~word & kTopBits; }
+
+// The top bit of each byte of word that is not zero, for every byte.
+constexpr uint64_t NonZeroBytes(uint64_t word) {
+  return (((word & ~kTopBits) + ~kTopBits) | word) & kTopBits;
+}
+
+// How many LFs text holds, eight bytes at a time.
+inline long CountLineEnds(std::string_view text) {
+  long count = 0;
+  size_t at = 0;
+  for (uint64_t word; at + 8 <= text.size(); at += 8) {
+    std::memcpy(&word, text.data() + at, sizeof word);
+    const uint64_t lfs = ~NonZeroBytes(word ^ (kEachByte * '\n')) & kTopBits;
+    // One bit an LF, summed into the top byte by the product.
+    count += static_cast<long>(((lfs >> 7) * kEachByte) >> 56);
+  }
+  for (; at < text.size(); ++at) count += text[at] == '\n';
+  return count;
+}
+
 // The index of the first byte of text that is_wanted takes (the size of
 // text when there is none), for a test that takes only control characters,
-// bytes below 32: eight bytes at a time are passed over while none of them
-// is below 32.
+// bytes below 32 and DEL: eight bytes at a time are passed over while none
+// of them is either.
 template <typename Test>
 size_t FindControl(std::string_view text, Test is_wanted) {
-  constexpr uint64_t kEachByte = 0x0101010101010101;
   size_t at = 0;
   for (;;) {
     for (uint64_t word; at + 8 <= text.size(); at += 8) {
       std::memcpy(&word, text.data() + at, sizeof word);
-      // Some byte's top bit is set here if and only if a byte is below 32.
-      if (((word - kEachByte * 32) & ~word & (kEachByte * 0x80)) != 0) break;
+      // Some byte's top bit is set here if and only if a byte is below 32,
+      // or DEL.
+      const uint64_t below_blank = (word - kEachByte * 32) & ~word & kTopBits;
+      if ((below_blank | ZeroBytes(word ^ (kEachByte * 0x7F))) != 0) break;
     }
     for (const size_t stop = std::min(text.size(), at + 8); at < stop; ++at) {
       if (is_wanted(static_cast<uint8_t>(text[at]))) return at;

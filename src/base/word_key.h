@@ -24,10 +24,6 @@ struct WordKey {
 
 inline constexpr size_t kWordKeyBytes = 16;
 
-// A number of eight bytes, each 1; each with its top bit alone.
-inline constexpr uint64_t kEachByte = 0x0101010101010101;
-inline constexpr uint64_t kTopBits = kEachByte * 0x80;
-
 // word with each byte a to z made A to Z, eight at once.
 constexpr uint64_t UpperBytes(uint64_t word) {
   const uint64_t low7 = word & ~kTopBits;

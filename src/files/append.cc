@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/text.h"
 #include "files/locked_file.h"
 #include "files/path_map.h"
 
@@ -24,12 +25,7 @@ void CtrlZSearch::Feed(std::string_view bytes) {
   seen_ += static_cast<off_t>(bytes.size());
   if (!ctrl_z_) {
     const size_t at = bytes.find(kCtrlZ);
-    // The line ends before it, found a line at a time.
-    const std::string_view before = bytes.substr(0, at);
-    for (size_t lf = before.find('\n'); lf != std::string_view::npos;
-         lf = before.find('\n', lf + 1)) {
-      ++line_;
-    }
+    line_ += CountLineEnds(bytes.substr(0, at));  // the line ends before it
     if (at == std::string_view::npos) return;
     ctrl_z_ = start + static_cast<off_t>(at);
     bytes.remove_prefix(at);

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace varnock {
 
 // Reads text lines: a line ends at CR LF, CR or LF; NUL bytes are dropped;
@@ -101,16 +103,13 @@ class LineReader {
   // size when there is none: eight bytes at a time, looking closer only at
   // those with a byte below 32 (a tab, say).
   static size_t FindSpecial(const char* text, size_t size) {
-    constexpr uint64_t kEachByte = 0x0101010101010101;
-    constexpr uint64_t kTopBits = kEachByte * 0x80;
-    // The top bit of each zero byte, exact up to the first one.
-    const auto zeros = [](uint64_t word) { return (word - kEachByte) & ~word & kTopBits; };
     size_t at = 0;
     for (uint64_t word; at + 8 <= size; at += 8) {
       std::memcpy(&word, text + at, sizeof word);
       if (((word - kEachByte * 32) & ~word & kTopBits) == 0) continue;
-      const uint64_t marked = zeros(word) | zeros(word ^ (kEachByte * '\r')) |
-                              zeros(word ^ (kEachByte * '\n')) | zeros(word ^ (kEachByte * kCtrlZ));
+      const uint64_t marked = ZeroBytes(word) | ZeroBytes(word ^ (kEachByte * '\r')) |
+                              ZeroBytes(word ^ (kEachByte * '\n')) |
+                              ZeroBytes(word ^ (kEachByte * kCtrlZ));
       if (marked == 0) continue;
       if constexpr (std::endian::native == std::endian::little) {
         return at + static_cast<size_t>(std::countr_zero(marked)) / 8;

@@ -12,6 +12,7 @@
 #include "areas/scanner.h"
 #include "base/cp437.h"
 #include "base/palette.h"
+#include "base/text.h"
 
 // Without VARNOCK_NO_SIMD (for a test of the other way), with SSE2 where
 // the processor has it.
@@ -71,9 +72,6 @@ Glyphs MakeGlyphs(bool utf8) {
 }
 
 bool IsPlain(char c) { return c >= ' ' && c <= '~'; }
-
-constexpr uint64_t kEachByte = 0x0101010101010101;
-constexpr uint64_t kTopBits = kEachByte * 0x80;
 
 // The top bit of each byte of word that is not printable ASCII (below ' ',
 // DEL, or above 127), exact up to the first such byte in memory order:
