@@ -57,6 +57,16 @@ size_t CutOf(std::string_view text) {
   }
 }
 
+// The point state stands at, moved to where point is: state's divisions,
+// dialect and kind at point's offset and line.
+void Assume(ScanPoint& point, const ScanPoint& state) {
+  const uint64_t offset = point.offset;
+  const long number = point.number;
+  point = state;
+  point.offset = offset;
+  point.number = number;
+}
+
 // Bytes read, with room for more that is not written until it is used.
 class Bytes {
  public:
@@ -229,6 +239,10 @@ class ChunkedScan {
   bool HandOnFirst();
   void Respeculate();
   void ScanRest();
+  // Scans chunk on this thread; on the workers where there are any.
+  void ScanHere(Chunk& chunk);
+  void Dispatch(Chunk& chunk);
+  void WaitForAll();
 
   Scanner::ReadFn read_;
   ScanOptions options_;
@@ -248,9 +262,8 @@ class ChunkedScan {
   // Chunks handed on, kept for their room: a new chunk allocates nothing.
   std::vector<std::unique_ptr<Chunk>> spare_;
   std::optional<ScanPoint> handed_on_end_;  // the last chunk handed on's end
-  bool any_handed_on_ = false;
-  size_t handed_on_ = 0;     // chunks
-  size_t respeculated_ = 0;  // times the chunks in flight were scanned again
+  size_t handed_on_ = 0;                    // chunks
+  size_t respeculated_ = 0;                 // times the chunks in flight were scanned again
 };
 
 bool ChunkedScan::ReadMore(size_t want) {
@@ -301,7 +314,7 @@ bool ChunkedScan::HandOnFirst() {
   Chunk& chunk = *in_flight_.front();
   if (workers_) workers_->WaitFor(chunk);
   if (chunk.failure) std::rethrow_exception(chunk.failure);
-  if (any_handed_on_ && chunk.start != handed_on_end_) {
+  if (handed_on_ > 0 && chunk.start != handed_on_end_) {
     // Where chunks start otherwise than assumed time and again (divisions
     // all through the file), the scans in parallel are mostly wasted.
     if (kRespeculations * ++respeculated_ > handed_on_ + 2 * kRespeculations) return false;
@@ -311,14 +324,10 @@ bool ChunkedScan::HandOnFirst() {
   if (!chunk.end && !chunk.last) return false;
   emit_(chunk.text);
   handed_on_end_ = chunk.end;
-  any_handed_on_ = true;
   ++handed_on_;
   if (!assumed_known_ && chunk.end) {
     // The chunks cut from now on start as the first ended, but where they are.
-    const ScanPoint at = next_;
-    next_ = *chunk.end;
-    next_.offset = at.offset;
-    next_.number = at.number;
+    Assume(next_, *chunk.end);
     assumed_known_ = true;
   }
   spare_.push_back(std::move(in_flight_.front()));
@@ -330,44 +339,44 @@ bool ChunkedScan::HandOnFirst() {
 // and the first of them starts otherwise: it is scanned again here from its
 // true start, and the others on the workers as it ends.
 void ChunkedScan::Respeculate() {
-  for (const std::unique_ptr<Chunk>& chunk : in_flight_) {
-    if (workers_) workers_->WaitFor(*chunk);
-  }
+  WaitForAll();
   Chunk& first = *in_flight_.front();
   first.start = *handed_on_end_;
-  ScanChunk(first, options_, format_);
-  first.done = true;
+  ScanHere(first);
   // A first chunk that ends inside a block leaves the rest to one scanner.
   if (!first.end) return;
-  const auto assume = [&first](ScanPoint& point) {
-    const uint64_t offset = point.offset;
-    const long number = point.number;
-    point = *first.end;
-    point.offset = offset;
-    point.number = number;
-  };
   for (size_t at = 1; at < in_flight_.size(); ++at) {
-    Chunk& chunk = *in_flight_[at];
-    assume(chunk.start);
-    if (workers_) {
-      workers_->Add(chunk);
-    } else {
-      ScanChunk(chunk, options_, format_);
-      chunk.done = true;
-    }
+    Assume(in_flight_[at]->start, *first.end);
+    Dispatch(*in_flight_[at]);
   }
-  assume(next_);
+  Assume(next_, *first.end);
+}
+
+void ChunkedScan::ScanHere(Chunk& chunk) {
+  ScanChunk(chunk, options_, format_);
+  chunk.done = true;
+}
+
+void ChunkedScan::Dispatch(Chunk& chunk) {
+  if (workers_) {
+    workers_->Add(chunk);
+  } else {
+    ScanHere(chunk);
+  }
+}
+
+void ChunkedScan::WaitForAll() {
+  if (!workers_) return;
+  for (const std::unique_ptr<Chunk>& chunk : in_flight_) workers_->WaitFor(*chunk);
 }
 
 // Scans the rest of the file with one scanner, the chunks in flight
 // first: from where the last chunk handed on ended, or from the start.
 void ChunkedScan::ScanRest() {
-  for (const std::unique_ptr<Chunk>& chunk : in_flight_) {
-    if (workers_) workers_->WaitFor(*chunk);
-  }
+  WaitForAll();
   workers_.reset();
   ScanOptions rest = options_;
-  rest.from = any_handed_on_ && handed_on_end_ ? *handed_on_end_ : start_;
+  rest.from = handed_on_end_.value_or(start_);
   std::deque<Bytes> parts;
   for (const std::unique_ptr<Chunk>& chunk : in_flight_) parts.push_back(std::move(chunk->bytes));
   in_flight_.clear();
@@ -434,12 +443,7 @@ void ChunkedScan::Run() {
       workers_ = std::make_unique<Workers>(chunks_.workers, options_, format_);
     }
     in_flight_.push_back(std::move(chunk));
-    if (workers_) {
-      workers_->Add(*in_flight_.back());
-    } else {
-      ScanChunk(*in_flight_.back(), options_, format_);
-      in_flight_.back()->done = true;
-    }
+    Dispatch(*in_flight_.back());
   }
 }
 
