@@ -303,10 +303,8 @@ struct Scanner::State {
   bool dialect_known = false;
   // The offset of the file's first Ctrl-Z, once seen; for Maximus 2
   // (ctrl_z_seen) reading stops there.
-  bool first_ctrl_z_seen = false;
-  uint64_t first_ctrl_z = 0;
+  std::optional<uint64_t> first_ctrl_z;
   bool ctrl_z_seen = false;
-  uint64_t ctrl_z = 0;
 
   bool in_block = false;
   uint64_t block_end = 0;  // after the open block's last line read
@@ -399,13 +397,11 @@ const char* Scanner::State::Find(char c, size_t& at, const char* bytes, size_t c
 // Notes the file's first Ctrl-Z if it is among the count bytes at bytes,
 // the first of which is the file's byte at: Maximus 2 stops reading there.
 void Scanner::State::LookForCtrlZ(const char* bytes, size_t count, uint64_t at) {
-  if (first_ctrl_z_seen) return;
+  if (first_ctrl_z) return;
   const char* found = Find(kCtrlZ, ctrl_z_at, bytes, count);
   if (found == nullptr) return;
-  first_ctrl_z_seen = true;
   first_ctrl_z = at + static_cast<uint64_t>(found - bytes);
   ctrl_z_seen = file_dialect == Dialect::kMaximus2;
-  ctrl_z = first_ctrl_z;
 }
 
 void Scanner::State::Take(const char* bytes, size_t count, ScannedLine& line) {
@@ -521,8 +517,8 @@ void Scanner::State::Read(ScannedLine& line) const {
       line.stop = ReadStop::kNul;
     }
   }
-  if (ctrl_z_seen && ctrl_z < base + limit) {
-    limit = ctrl_z > base ? static_cast<size_t>(ctrl_z - base) : 0;
+  if (ctrl_z_seen && *first_ctrl_z < base + limit) {
+    limit = *first_ctrl_z > base ? static_cast<size_t>(*first_ctrl_z - base) : 0;
     line.stop = ReadStop::kCtrlZ;
   }
   const StatementReader reader(kept, limit, in_block);
@@ -556,7 +552,7 @@ void Scanner::State::Classify(ScannedLine& line) const {
   line.dialect = in_block ? block_dialect : Dialect::kMaximus3;
   line.area_kind = in_block ? block_kind : kind.value_or(AreaKind::kFile);
   line.keyword = kNoKeyword;
-  if (ctrl_z_seen && ctrl_z < line.bytes.begin) {
+  if (ctrl_z_seen && *first_ctrl_z < line.bytes.begin) {
     line.line_class = ScanClass::kPastEnd;
     return;
   }
@@ -772,10 +768,8 @@ void Scanner::State::StartAt(const ScanPoint& point) {
   kind = point.kind;
   file_dialect = point.dialect;
   dialect_known = point.dialect_known;
-  first_ctrl_z_seen = point.first_ctrl_z.has_value();
-  first_ctrl_z = point.first_ctrl_z.value_or(0);
+  first_ctrl_z = point.first_ctrl_z;
   ctrl_z_seen = point.stopped;
-  ctrl_z = first_ctrl_z;
   division = point.division;
   cuts = point.cuts;
   depth = point.depth;
@@ -784,17 +778,16 @@ void Scanner::State::StartAt(const ScanPoint& point) {
 std::optional<ScanPoint> Scanner::Point() const {
   const State& s = *state_;
   if (s.in_block || s.held_cr) return std::nullopt;
-  ScanPoint point{.offset = s.offset,
-                  .number = s.number,
-                  .kind = s.kind,
-                  .dialect = s.file_dialect,
-                  .dialect_known = s.dialect_known,
-                  .stopped = s.ctrl_z_seen,
-                  .division = s.division,
-                  .cuts = s.cuts,
-                  .depth = s.depth};
-  if (s.first_ctrl_z_seen) point.first_ctrl_z = s.first_ctrl_z;
-  return point;
+  return ScanPoint{.offset = s.offset,
+                   .number = s.number,
+                   .kind = s.kind,
+                   .dialect = s.file_dialect,
+                   .dialect_known = s.dialect_known,
+                   .first_ctrl_z = s.first_ctrl_z,
+                   .stopped = s.ctrl_z_seen,
+                   .division = s.division,
+                   .cuts = s.cuts,
+                   .depth = s.depth};
 }
 
 Scanner Scanner::FromString(std::string_view text, BlockFn on_block, ScanOptions options) {
@@ -816,16 +809,15 @@ bool Scanner::State::Step(ScannedLine& line) {
   // The first header makes the file Maximus 2's: reading stopped at a
   // Ctrl-Z already passed, and this line is read again so.
   if (line.line_class == ScanClass::kHeader && !dialect_known &&
-      line.dialect == Dialect::kMaximus2 && first_ctrl_z_seen && !ctrl_z_seen) {
+      line.dialect == Dialect::kMaximus2 && first_ctrl_z && !ctrl_z_seen) {
     ctrl_z_seen = true;
-    ctrl_z = first_ctrl_z;
     Read(line);
     Classify(line);
   }
   // A Maximus 3 header does the opposite for a Ctrl-Z on its own line, found
   // while the dialect asked for (Maximus 2) still held: reading goes on.
   if (line.line_class == ScanClass::kHeader && !dialect_known &&
-      line.dialect == Dialect::kMaximus3 && ctrl_z_seen && ctrl_z >= line.bytes.begin) {
+      line.dialect == Dialect::kMaximus3 && ctrl_z_seen && *first_ctrl_z >= line.bytes.begin) {
     ctrl_z_seen = false;
     Read(line);
     Classify(line);
