@@ -43,15 +43,9 @@ class AreaLine {
     char number[24];
     const auto end = std::to_chars(number, number + sizeof number, block.header_line).ptr;
     const std::string_view line(number, static_cast<size_t>(end - number));
-    std::string_view name = block.name;
     thread_local std::string full_name;
-    if (!block.division.empty()) {
-      full_name.assign(block.division);
-      full_name += '.';
-      full_name += block.name;
-      name = full_name;
-    }
-    name = name.substr(0, kMaxAreaName);
+    block.FullNameInto(full_name);
+    const std::string_view name = std::string_view(full_name).substr(0, kMaxAreaName);
     if (json_) {
       text_ += "{\"line\":";
       text_ += line;

@@ -137,7 +137,17 @@ struct ScannedBlock {
   const ControlKind& kind() const { return KindOf(area_kind, dialect); }
   const std::vector<BlockValue>& LinesOf(KeywordId keyword) const;
   // The name Maximus gives the area: "DIVISION.NAME" inside a division.
-  std::string FullName() const { return division.empty() ? name : division + "." + name; }
+  std::string FullName() const {
+    std::string full;
+    FullNameInto(full);
+    return full;
+  }
+  // The same, into out: its room is used again.
+  void FullNameInto(std::string& out) const {
+    out.assign(division);
+    if (!division.empty()) out += '.';
+    out += name;
+  }
   bool operator==(const ScannedBlock&) const = default;
 };
 
